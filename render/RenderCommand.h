@@ -1,0 +1,13 @@
+// The RenderFrame command: one frame from the host's parameter values.
+#pragma once
+
+#include <cstdint>
+
+#include "host/HostInterface.h"
+
+namespace HXFilter {
+
+int32_t RenderFrameCommand(HostInput* input, HostOutput* output, ParamRecord** parameters,
+                           ImageBuffer* outputFrame);
+
+} // namespace HXFilter
