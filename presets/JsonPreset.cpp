@@ -1,0 +1,205 @@
+// JSON presets: named keys for the look's settings, curves as point lists, and a
+// "parameters" object for anything by symbol or identifier. The key names are documented in
+// docs/presets.md; unknown keys are errors so that a misspelt key never goes unnoticed.
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+#include "presets/Presets.h"
+#include "presets/TextHelpers.h"
+
+namespace presets {
+namespace {
+
+using Json = nlohmann::json;
+
+// Every named setting a preset can hold, by its dotted key path. The containers
+// ("splitView", "qualifier", "qualifier.hue"...) are the prefixes of these paths.
+struct NamedKey {
+  std::string_view path;
+  std::string_view symbol;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"output", "VIEW_MODE"},
+    {"showMask", "SHOW_MASK"},
+    {"splitView.show", "SHOW_SPLIT_VIEW"},
+    {"splitView.layout", "SPLIT_VIEW_LAYOUT"},
+    {"splitView.percent", "SPLIT_VIEW_PERCENT"},
+    {"qualifier.hue.offset", "HUE_OFFSET"},
+    {"qualifier.hue.startThreshold", "HUE_START_THRESHOLD"},
+    {"qualifier.hue.startSoftness", "HUE_START_SOFTNESS"},
+    {"qualifier.hue.endThreshold", "HUE_END_THRESHOLD"},
+    {"qualifier.hue.endSoftness", "HUE_END_SOFTNESS"},
+    {"qualifier.saturation.startThreshold", "SATURATION_START_THRESHOLD"},
+    {"qualifier.saturation.startSoftness", "SATURATION_START_SOFTNESS"},
+    {"qualifier.saturation.endThreshold", "SATURATION_END_THRESHOLD"},
+    {"qualifier.saturation.endSoftness", "SATURATION_END_SOFTNESS"},
+    {"qualifier.luma.startThreshold", "LUMA_START_THRESHOLD"},
+    {"qualifier.luma.startSoftness", "LUMA_START_SOFTNESS"},
+    {"qualifier.luma.endThreshold", "LUMA_END_THRESHOLD"},
+    {"qualifier.luma.endSoftness", "LUMA_END_SOFTNESS"},
+    {"qualifier.soften", "SOFTEN"},
+    {"qualifier.edgeThinning", "EDGE_THINNING"},
+    {"qualifier.invert", "INVERT"},
+};
+constexpr int kFormatVersion = 1;
+
+class Reader {
+public:
+  Reader(const std::string &origin, const Parameters &params) : origin_(origin), params_(params) {}
+
+  std::vector<Assignment> read(const std::string &text) {
+    Json root;
+    try {
+      root = Json::parse(text);
+    } catch (const Json::parse_error &e) {
+      throw Error(origin_ + ": not valid JSON: " + withoutPrefix(e.what()));
+    }
+    if (!root.is_object())
+      throw Error(origin_ + ": expected a JSON object at the top, found " + root.type_name());
+    // Curves first, then the named settings, then "parameters", so that the generic form
+    // can refine anything the named keys set.
+    if (root.contains("version"))
+      readVersion(root["version"]);
+    if (root.contains("description") && !root["description"].is_string())
+      fail("description", "expected a string");
+    if (root.contains("curves"))
+      readCurves(root["curves"]);
+    readNamed(root, "");
+    if (root.contains("parameters"))
+      readGeneric(root["parameters"]);
+    return std::move(assignments_);
+  }
+
+private:
+  [[noreturn]] void fail(const std::string &key, const std::string &message) const {
+    throw Error(origin_ + ": \"" + key + "\": " + message);
+  }
+
+  static std::string withoutPrefix(const std::string &message) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+    const auto close = message.find("] ");
+    return close == std::string::npos ? message : message.substr(close + 2);
+  }
+
+  void readVersion(const Json &value) const {
+    if (!value.is_number_integer() || value.get<long long>() != kFormatVersion)
+      fail("version", "expected " + std::to_string(kFormatVersion) + ", found " + value.dump());
+  }
+
+  void readCurves(const Json &curves) {
+    if (!curves.is_object())
+      fail("curves", std::string("expected an object, found ") + curves.type_name());
+    for (const auto &[name, points] : curves.items()) {
+      int curve = 0;
+      while (curve < kCurveCount && name != kCurveNames[size_t(curve)])
+        ++curve;
+      if (curve == kCurveCount)
+        fail("curves." + name, "unknown curve: expected master, red, green or blue");
+      const std::string key = "curves." + name;
+      if (!points.is_array())
+        fail(key, std::string("expected an array of [x, y] points, found ") + points.type_name());
+      std::vector<CurvePoint> list;
+      for (const auto &point : points) {
+        if (!point.is_array() || point.size() != 2 || !point[0].is_number() ||
+            !point[1].is_number())
+          fail(key, "expected points as [x, y] pairs of numbers, found " + point.dump());
+        list.push_back({point[0].get<double>(), point[1].get<double>()});
+      }
+      const auto assigned = assignCurve(Curve(curve), list, params_, origin_);
+      assignments_.insert(assignments_.end(), assigned.begin(), assigned.end());
+    }
+  }
+
+  // Walks an object of named keys; prefix is the dotted path of the object ("" at the top).
+  void readNamed(const Json &object, const std::string &prefix) {
+    for (const auto &[name, value] : object.items()) {
+      const std::string path = prefix + name;
+      if (prefix.empty() &&
+          (name == "version" || name == "description" || name == "curves" || name == "parameters"))
+        continue;
+      if (const NamedKey *key = findKey(path)) {
+        assignments_.push_back(valueFor(path, std::string(key->symbol), value));
+      } else if (isContainer(path)) {
+        if (!value.is_object())
+          fail(path, std::string("expected an object, found ") + value.type_name());
+        readNamed(value, path + ".");
+      } else {
+        fail(path, "unknown key: expected one of " + keysUnder(prefix));
+      }
+    }
+  }
+
+  void readGeneric(const Json &object) {
+    if (!object.is_object())
+      fail("parameters", std::string("expected an object, found ") + object.type_name());
+    for (const auto &[name, value] : object.items()) {
+      assignments_.push_back(valueFor("parameters." + name, name, value));
+    }
+  }
+
+  // Strings as on the command line; numbers and booleans as such.
+  Assignment valueFor(const std::string &path, const std::string &name, const Json &value) const {
+    try {
+      const auto &param = findParameter(name, params_);
+      if (value.is_string())
+        return parseValue(param, value.get<std::string>());
+      if (value.is_boolean() && param.type == kParamTypeCheckbox)
+        return {param.index, value.get<bool>() ? 1.0 : 0.0};
+      if (value.is_number())
+        return checkValue(param, value.get<double>());
+      if (value.is_boolean())
+        throw Error(param.symbol + ": true/false fits checkboxes only");
+    } catch (const Error &e) {
+      fail(path, e.what());
+    }
+    fail(path, "expected a number, a text or (for checkboxes) true/false, found " + value.dump());
+  }
+
+  static const NamedKey *findKey(const std::string &path) {
+    for (const auto &key : kNamedKeys)
+      if (key.path == path)
+        return &key;
+    return nullptr;
+  }
+
+  static bool isContainer(const std::string &path) {
+    for (const auto &key : kNamedKeys)
+      if (key.path.size() > path.size() && key.path.starts_with(path) &&
+          key.path[path.size()] == '.')
+        return true;
+    return false;
+  }
+
+  // The names allowed directly inside an object, for the message of an unknown key.
+  static std::string keysUnder(const std::string &prefix) {
+    std::vector<std::string> names;
+    if (prefix.empty())
+      names = {"version", "description", "curves", "parameters"};
+    for (const auto &key : kNamedKeys) {
+      if (!key.path.starts_with(prefix))
+        continue;
+      const auto rest = key.path.substr(prefix.size());
+      std::string name(rest.substr(0, rest.find('.')));
+      if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+      list += (i ? ", " : "") + names[i];
+    return list;
+  }
+
+  const std::string &origin_;
+  const Parameters &params_;
+  std::vector<Assignment> assignments_;
+};
+
+} // namespace
+
+std::vector<Assignment> readJsonPreset(const std::string &text, const std::string &origin,
+                                       const Parameters &params) {
+  return Reader(origin, params).read(text);
+}
+
+} // namespace presets
