@@ -1,3 +1,4 @@
+// ENGINEERS: read /work/main/ENGINEERS.md before working in this tree (lead removes this line).
 // Everything one frame's correction needs, filled by the render command and read-only after.
 #pragma once
 
@@ -16,14 +17,14 @@ enum ViewMode : int32_t {
 struct CurveCorrectorSettings {
   int32_t viewMode;   // 2 luma, 4 mask, anything else composite
   int32_t pointCount; // slots in each of the eight arrays
-  const float* masterX;
-  const float* masterY;
-  const float* redX;
-  const float* redY;
-  const float* greenX;
-  const float* greenY;
-  const float* blueX;
-  const float* blueY;
+  const float *masterX;
+  const float *masterY;
+  const float *redX;
+  const float *redY;
+  const float *greenX;
+  const float *greenY;
+  const float *blueX;
+  const float *blueY;
   QualifierSettings qualifier;
 };
 

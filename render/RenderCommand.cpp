@@ -3,6 +3,8 @@
 
 namespace HXFilter {
 
-int32_t RenderFrameCommand(HostInput*, HostOutput*, ParamRecord**, ImageBuffer*) { return 0; }
+int32_t RenderFrameCommand(HostInput *, HostOutput *, ParamRecord **, ImageBuffer *) {
+  return 0;
+}
 
 } // namespace HXFilter

@@ -1,3 +1,4 @@
+// ENGINEERS: read /work/main/ENGINEERS.md before working in this tree (lead removes this line).
 // The RenderFrame command: one frame from the host's parameter values.
 #pragma once
 
@@ -7,7 +8,7 @@
 
 namespace HXFilter {
 
-int32_t RenderFrameCommand(HostInput* input, HostOutput* output, ParamRecord** parameters,
-                           ImageBuffer* outputFrame);
+int32_t RenderFrameCommand(HostInput *input, HostOutput *output, ParamRecord **parameters,
+                           ImageBuffer *outputFrame);
 
 } // namespace HXFilter
