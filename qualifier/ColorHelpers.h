@@ -1,0 +1,197 @@
+// The qualifier's per-pixel maths: colour measures, soft window memberships and the fast
+// approximate power used for edge thinning. Every operation is single precision and rounded in
+// the order written; the build forbids contraction into fused multiply-adds.
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "qualifier/QualifierSettings.h"
+
+namespace HXFilter {
+
+// 0 below 0, 1 above 1; a NaN passes unchanged.
+inline float clampUnit(float v) {
+  if (v < 0.0f)
+    return 0.0f;
+  if (v > 1.0f)
+    return 1.0f;
+  return v;
+}
+
+inline float lumaOf(float y) {
+  return clampUnit(y);
+}
+
+// sqrt(2) in single precision, so that |Cb| = |Cr| = 0.5 is exactly full saturation.
+inline float saturationOf(float cb, float cr) {
+  return clampUnit(std::sqrt(cb * cb + cr * cr) * 1.4142135f);
+}
+
+// Hue in turns, 0 at the direction of pure red in the (Cr, -Cb) plane.
+inline float hueOf(float cb, float cr) {
+  const float y = (cb * -0.9475003f) - (cr * 0.31975487f);
+  const float x = (cr * 0.9475003f) + (cb * -0.31975487f);
+  float a = atan2f(y, x);
+  if (a < 0.0f)
+    a = a + 6.2831855f;
+  return clampUnit(a * 0.15915494f);
+}
+
+// Adds one turn to a negative value; never subtracts.
+inline float wrapOnce(float v) {
+  return v < 0.0f ? v + 1.0f : v;
+}
+
+// Brings v into 0..1 by whole turns (1 stays 1, -1 becomes 1). truncf rather than an integer
+// conversion, so that huge values and NaN are defined.
+inline float wrapTurn(float v) {
+  if (v > 1.0f)
+    return v - std::trunc(v);
+  if (v < 0.0f)
+    return (v - std::trunc(v)) + 1.0f;
+  return v;
+}
+
+// 1 when x lies in the window running upward from start to end (modulo one turn), else 0.
+inline float insideWindow(float start, float end, float x) {
+  if (end >= start && end - start < 1e-6f)
+    return 0.0f;
+  if (start > end && start - end < 1e-6f)
+    return 1.0f;
+  const float d = wrapOnce(x - start);
+  const float w = wrapOnce(end - start);
+  return (d >= 0.0f && d <= w) ? 1.0f : 0.0f;
+}
+
+// The processor's single-precision reciprocal estimate (relative error at most 1.5 * 2^-12).
+inline float reciprocalEstimate(float w) {
+  return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(w)));
+}
+
+inline float risingRamp(float lowOuter, float start, float x) {
+  const float d = wrapOnce(x - lowOuter);
+  const float w = wrapOnce(start - lowOuter);
+  if (d >= w || d < 0.0f)
+    return 0.0f;
+  return d * reciprocalEstimate(w);
+}
+
+inline float fallingRamp(float end, float highOuter, float x, bool linear) {
+  const float d = wrapOnce(x - end);
+  const float w = wrapOnce(highOuter - end);
+  if (linear && d > 1.0f - end)
+    return 0.0f;
+  if (d >= w)
+    return 0.0f;
+  if (d < 0.0f)
+    return 0.0f;
+  return 1.0f - d * reciprocalEstimate(w);
+}
+
+inline float rangeMembership(float lowOuter, float start, float end, float highOuter, float x,
+                             bool linear) {
+  if (insideWindow(start, end, x) == 1.0f)
+    return 1.0f;
+  const float r = risingRamp(lowOuter, start, x);
+  if (r >= 1.0f)
+    return 1.0f;
+  const float f = fallingRamp(end, highOuter, x, linear);
+  return clampUnit(r < f ? f : r);
+}
+
+inline float lumaRange(float l, const QualifierSettings &s) {
+  return rangeMembership(s.lumaStart - s.lumaStartSoftness, s.lumaStart, s.lumaEnd,
+                         s.lumaEnd + s.lumaEndSoftness, l, true);
+}
+
+inline float saturationRange(float v, const QualifierSettings &s) {
+  return rangeMembership(s.saturationStart - s.saturationStartSoftness, s.saturationStart,
+                         s.saturationEnd, s.saturationEnd + s.saturationEndSoftness, v, true);
+}
+
+// The hue's outer bounds are wrapped onto the circle; the linear ones are not.
+inline float hueRange(float h, const QualifierSettings &s) {
+  return rangeMembership(wrapTurn(s.hueStart - s.hueStartSoftness), s.hueStart, s.hueEnd,
+                         wrapTurn(s.hueEnd + s.hueEndSoftness), h, false);
+}
+
+inline float lumaMembership(float l, const QualifierSettings &s) {
+  return clampUnit(lumaRange(l, s));
+}
+inline float saturationMembership(float v, const QualifierSettings &s) {
+  return clampUnit(saturationRange(v, s));
+}
+inline float hueMembership(float h, const QualifierSettings &s) {
+  return clampUnit(hueRange(h, s));
+}
+
+inline float invertedLumaMembership(float l, const QualifierSettings &s) {
+  return clampUnit(1.0f - lumaRange(l, s));
+}
+inline float invertedSaturationMembership(float v, const QualifierSettings &s) {
+  return clampUnit(1.0f - saturationRange(v, s));
+}
+inline float invertedHueMembership(float h, const QualifierSettings &s) {
+  return clampUnit(1.0f - hueRange(h, s));
+}
+
+// Nearest integer, halves to even, under the processor's default rounding mode. cvtss2si is
+// exact below 2^23; every float of larger magnitude (and NaN, infinity) is returned as it is,
+// so no input is out of the conversion's range.
+inline float roundHalfEven(float v) {
+  if (std::fabs(v) < 0x1p23f)
+    return static_cast<float>(_mm_cvtss_si32(_mm_set_ss(v)));
+  return v;
+}
+
+// Truncating conversion with the processor's own answer, 0x80000000, for NaN and values out
+// of range, where a C++ conversion would be undefined.
+inline int32_t truncateToInt32(float v) {
+  return _mm_cvttss_si32(_mm_set_ss(v));
+}
+
+// Base-2 logarithm read from the bit pattern, with a parabolic correction of the fraction
+// taken from the nearest integer (so coarse and not monotonic).
+inline float fastLog2(float v) {
+  const float bits = static_cast<float>(std::bit_cast<int32_t>(v));
+  const float e = bits * 0x1p-23f - 127.0f;
+  const float f = e - roundHalfEven(e);
+  return e + (f - f * f) * 0.346607f;
+}
+
+// Power of two built as a bit pattern. E at 256 and above, and NaN, truncate to the pattern
+// 0x80000000 (-0.0).
+inline float fastExp2(float p) {
+  const float g = p - roundHalfEven(p);
+  const float e = (p + 127.0f) - (g - g * g) * 0.33971f;
+  if (e < 0.0f)
+    return 0.0f;
+  return std::bit_cast<float>(truncateToInt32(e * 8388608.0f));
+}
+
+inline float fastPow(float a, float b) {
+  if (std::fabs(b - 1.0f) < 0x1p-17f)
+    return a;
+  if (a == 0.0f)
+    return a;
+  if (a < 0.0f)
+    return -fastExp2(fastLog2(-a) * b);
+  return fastExp2(fastLog2(a) * b);
+}
+
+// The exponent edge thinning raises a weight to: 1 / 10^(edgeThinning / 100), both steps
+// approximated.
+inline float thinningExponent(float edgeThinning) {
+  const float t = fastPow(10.0f, edgeThinning * 0.01f);
+  return reciprocalEstimate(t);
+}
+
+inline float thinEdges(float w, float edgeThinning) {
+  return fastPow(w, thinningExponent(edgeThinning));
+}
+
+} // namespace HXFilter
