@@ -1,0 +1,92 @@
+#include "adapters/frei0r/LoadedEffect.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "adapters/frei0r/EffectLocation.h"
+
+namespace frei0r_adapter {
+
+namespace {
+
+void requireSuccess(int32_t result, const char *command, const std::string &path) {
+  if (result != 0)
+    throw hostkit::Error("the effect '" + path + "' answered " + command + " with result " +
+                         std::to_string(result) + " (expected 0)");
+}
+
+} // namespace
+
+LoadedEffect::LoadedEffect(const std::string &path)
+    : library_(hostkit::EffectLibrary::load(path)), prototype_(newHost()) {}
+
+std::unique_ptr<hostkit::Host> LoadedEffect::newHost() const {
+  auto host = std::make_unique<hostkit::Host>(library_);
+  requireSuccess(host->startUp(), "StartUp", library_->path());
+  requireSuccess(host->defineParameters(), "DefineParameters", library_->path());
+  host->clearCalls();
+  return host;
+}
+
+std::shared_ptr<const Assignments> LoadedEffect::presetAssignments(const std::string &path) const {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    throw presets::Error("cannot read the preset file '" + path + "': " + std::strerror(errno));
+  const int64_t modified = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+  const int64_t size = status.st_size;
+
+  std::lock_guard lock(presetMutex_);
+  if (auto found = presets_.find(path); found != presets_.end() &&
+                                        found->second.modifiedNanoseconds == modified &&
+                                        found->second.size == size)
+    return found->second.assignments;
+  auto assignments =
+      std::make_shared<const Assignments>(presets::readPresetFile(path, parameters()));
+  presets_[path] = CachedPreset{modified, size, assignments};
+  return assignments;
+}
+
+namespace {
+
+struct SharedEffectSlot {
+  std::mutex mutex;
+  std::shared_ptr<const LoadedEffect> effect;
+  std::optional<std::string> failure;
+};
+
+SharedEffectSlot &sharedEffectSlot() {
+  static SharedEffectSlot slot;
+  return slot;
+}
+
+} // namespace
+
+std::shared_ptr<const LoadedEffect> sharedEffect() {
+  SharedEffectSlot &slot = sharedEffectSlot();
+  std::lock_guard lock(slot.mutex);
+  if (slot.effect)
+    return slot.effect;
+  if (slot.failure)
+    throw hostkit::Error(*slot.failure);
+  const std::string path = effectLibraryPath();
+  try {
+    slot.effect = std::make_shared<const LoadedEffect>(path);
+  } catch (const std::exception &error) {
+    slot.failure = "cannot load the effect '" + path + "' (" + error.what() +
+                   "); set RGBCURVES_EFFECT to the path of HXFilterRGBCurves.so";
+    throw hostkit::Error(*slot.failure);
+  }
+  return slot.effect;
+}
+
+void releaseSharedEffect() {
+  SharedEffectSlot &slot = sharedEffectSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.effect.reset();
+  slot.failure.reset();
+}
+
+} // namespace frei0r_adapter

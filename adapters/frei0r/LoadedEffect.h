@@ -1,0 +1,56 @@
+// The effect library as the whole process shares it: loaded once, with the parameter list it
+// defines and the preset files read against that list.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hostkit/Host.h"
+#include "presets/Presets.h"
+
+namespace frei0r_adapter {
+
+using Assignments = std::vector<presets::Assignment>;
+
+class LoadedEffect {
+public:
+  // Loads the library and defines its parameters once; throws hostkit::Error.
+  explicit LoadedEffect(const std::string &path);
+
+  const std::string &path() const { return library_->path(); }
+  const presets::Parameters &parameters() const { return prototype_->parameters(); }
+
+  // A host of its own for one caller at a time: started, parameters defined, every value at
+  // its default. Throws hostkit::Error when the effect refuses either command.
+  std::unique_ptr<hostkit::Host> newHost() const;
+
+  // The assignments of a preset file, read again only when its modification time or size
+  // changed since the last read; throws presets::Error for a file that cannot be used.
+  std::shared_ptr<const Assignments> presetAssignments(const std::string &path) const;
+
+private:
+  struct CachedPreset {
+    int64_t modifiedNanoseconds = 0;
+    int64_t size = 0;
+    std::shared_ptr<const Assignments> assignments;
+  };
+
+  std::shared_ptr<hostkit::EffectLibrary> library_;
+  // Never renders: it only holds the parameter list, which the preset library reads.
+  std::unique_ptr<hostkit::Host> prototype_;
+  mutable std::mutex presetMutex_;
+  mutable std::map<std::string, CachedPreset> presets_;
+};
+
+// The process's effect, loaded on first use from effectLibraryPath(). Instances keep the
+// pointer they got, so releaseSharedEffect() (f0r_deinit) never pulls the library from under
+// them; the next call loads it again. A load that failed is not retried until the release;
+// its message is thrown as hostkit::Error.
+std::shared_ptr<const LoadedEffect> sharedEffect();
+void releaseSharedEffect();
+
+} // namespace frei0r_adapter

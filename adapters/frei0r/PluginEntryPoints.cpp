@@ -1,0 +1,124 @@
+// The frei0r functions, the plug-in's only exports. No exception crosses them.
+extern "C" {
+#include <frei0r.h>
+}
+
+#include <cstdint>
+#include <new>
+
+#include "adapters/frei0r/LoadedEffect.h"
+#include "adapters/frei0r/PluginInstance.h"
+
+using frei0r_adapter::PluginInstance;
+
+namespace {
+
+struct ParameterDescription {
+  const char *name;
+  const char *explanation;
+};
+
+// Indexed by frei0r_adapter::ParameterSlot.
+constexpr ParameterDescription kParameters[frei0r_adapter::kParameterCount] = {
+    {"preset", "Path of a JSON preset or .acv curve file, applied first"},
+    {"set", "Parameter values applied after the preset: NAME=VALUE or NAME:VALUE items "
+            "separated by ';'"},
+};
+
+PluginInstance *asInstance(f0r_instance_t instance) {
+  return static_cast<PluginInstance *>(instance);
+}
+
+} // namespace
+
+extern "C" {
+
+// Hosts call f0r_init and f0r_deinit more than once, also while instances live: neither
+// does more than forget the shared effect, which instances keep alive for themselves.
+int f0r_init(void) {
+  return 1;
+}
+
+void f0r_deinit(void) {
+  try {
+    frei0r_adapter::releaseSharedEffect();
+  } catch (...) {
+  }
+}
+
+void f0r_get_plugin_info(f0r_plugin_info_t *info) {
+  if (info == nullptr)
+    return;
+  info->name = "rgbcurves";
+  info->author = "The RGB Curves developers";
+  info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
+  info->color_model = F0R_COLOR_MODEL_RGBA8888;
+  info->frei0r_version = 1; // GStreamer refuses plug-ins that report a higher version
+  info->major_version = RGBCURVES_VERSION_MAJOR;
+  info->minor_version = RGBCURVES_VERSION_MINOR;
+  info->num_params = frei0r_adapter::kParameterCount;
+  info->explanation = "RGB Curves: master, red, green and blue tone curves with secondary "
+                      "colour correction, set from a preset file and NAME=VALUE items";
+}
+
+void f0r_get_param_info(f0r_param_info_t *info, int param_index) {
+  if (info == nullptr || param_index < 0 || param_index >= frei0r_adapter::kParameterCount)
+    return;
+  info->name = kParameters[param_index].name;
+  info->type = F0R_PARAM_STRING;
+  info->explanation = kParameters[param_index].explanation;
+}
+
+f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
+  // Rows are handed to the effect with a 32-bit row distance.
+  if (width == 0 || height == 0 || width > INT32_MAX / 4 || height > INT32_MAX)
+    return nullptr;
+  try {
+    return new PluginInstance(width, height);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void f0r_destruct(f0r_instance_t instance) {
+  try {
+    delete asInstance(instance);
+  } catch (...) {
+  }
+}
+
+void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
+  if (instance == nullptr || param == nullptr)
+    return;
+  try {
+    asInstance(instance)->setText(param_index, *static_cast<f0r_param_string *>(param));
+  } catch (...) {
+  }
+}
+
+void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
+  if (param == nullptr)
+    return;
+  auto *value = static_cast<f0r_param_string *>(param);
+  static char empty[] = "";
+  *value = empty;
+  if (instance == nullptr)
+    return;
+  try {
+    *value = const_cast<char *>(asInstance(instance)->text(param_index));
+  } catch (...) {
+  }
+}
+
+void f0r_update(f0r_instance_t instance, double /*time*/, const uint32_t *inframe,
+                uint32_t *outframe) {
+  if (instance != nullptr)
+    asInstance(instance)->update(inframe, outframe);
+}
+
+void f0r_update2(f0r_instance_t instance, double time, const uint32_t *inframe1,
+                 const uint32_t * /*inframe2*/, const uint32_t * /*inframe3*/, uint32_t *outframe) {
+  f0r_update(instance, time, inframe1, outframe);
+}
+
+} // extern "C"

@@ -1,0 +1,73 @@
+// One frei0r filter instance: a frame size, the two parameter texts, and the hosts that
+// render with them.
+//
+// Hosts may call update on one instance from several threads at once (each on its own
+// frame), so an update shares nothing mutable: it takes a host of its own from the
+// instance's pool, and the resolved look it renders with is immutable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "adapters/frei0r/LoadedEffect.h"
+
+namespace frei0r_adapter {
+
+enum ParameterSlot : int { kPresetParameter = 0, kSetParameter = 1, kParameterCount = 2 };
+
+class PluginInstance {
+public:
+  // Cheap: reads no file and loads nothing until the first frame.
+  PluginInstance(uint32_t width, uint32_t height);
+  ~PluginInstance();
+  PluginInstance(const PluginInstance &) = delete;
+  PluginInstance &operator=(const PluginInstance &) = delete;
+
+  // Copies the text; the look is worked out again at the next frame, and only when the
+  // text differs from the current one. A null text counts as empty.
+  void setText(int parameter, const char *text);
+  // The instance's own copy, valid until the next setText of the same parameter.
+  const char *text(int parameter) const;
+
+  // Renders one frame of width x height RGBA8888 pixels; passes the input through unchanged
+  // when the effect or the parameters cannot be used. in and out may be the same frame.
+  // Never throws.
+  void update(const uint32_t *in, uint32_t *out);
+
+private:
+  // Preset and set list parsed into one list of assignments, or the reason they cannot be.
+  struct Look {
+    uint64_t generation = 0;
+    Assignments assignments;
+    std::string problem; // empty when the look can be rendered
+  };
+  // A host with the values of one look applied, and its scratch frame.
+  struct RenderSlot {
+    std::unique_ptr<hostkit::Host> host;
+    uint64_t appliedGeneration = 0;
+    std::vector<uint8_t> bgra;
+  };
+
+  std::shared_ptr<const Look> currentLook();
+  std::shared_ptr<const Look> resolveLook(uint64_t generation) const;
+  std::unique_ptr<RenderSlot> takeSlot();
+  void returnSlot(std::unique_ptr<RenderSlot> slot);
+  void render(const Look &look, RenderSlot &slot, const uint32_t *in, uint32_t *out);
+  void passThrough(const uint32_t *in, uint32_t *out) const;
+
+  const uint32_t width_;
+  const uint32_t height_;
+
+  mutable std::mutex mutex_; // guards everything below
+  std::string texts_[kParameterCount];
+  bool lookIsStale_ = true;
+  uint64_t generation_ = 0;
+  std::shared_ptr<const LoadedEffect> effect_;
+  std::shared_ptr<const Look> look_;
+  std::vector<std::unique_ptr<RenderSlot>> idleSlots_;
+};
+
+} // namespace frei0r_adapter

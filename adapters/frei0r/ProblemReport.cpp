@@ -1,0 +1,21 @@
+#include "adapters/frei0r/ProblemReport.h"
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+namespace frei0r_adapter {
+
+void reportProblemOnce(const std::string &problem) {
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  std::lock_guard lock(mutex);
+  if (!reported.insert(problem).second)
+    return;
+  // One write per line, so lines from several threads do not interleave.
+  const std::string line = "rgbcurves (frei0r): " + problem + "; frames pass through unchanged\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+} // namespace frei0r_adapter
