@@ -1,0 +1,64 @@
+// Settings records for the renderer's tests: every curve the identity, the qualifier
+// covering everything, as the render command fills them from default parameters.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "render/CurveCorrectorSettings.h"
+
+namespace rendertest {
+
+struct CurvePoint {
+  float x, y;
+};
+
+// The eight arrays and the record that points into them.
+class TestSettings {
+public:
+  TestSettings() {
+    for (int c = 0; c < 4; ++c)
+      setCurve(c, {{0, 0}, {255, 255}});
+    record.viewMode = HXFilter::ViewComposite;
+    record.pointCount = 16;
+    record.masterX = x[0], record.masterY = y[0];
+    record.redX = x[1], record.redY = y[1];
+    record.greenX = x[2], record.greenY = y[2];
+    record.blueX = x[3], record.blueY = y[3];
+    HXFilter::QualifierSettings &q = record.qualifier;
+    q = {};
+    q.hueStart = 0.5f;
+    q.hueEnd = 0.5f;
+    q.hueWholeCircle = 1;
+    q.saturationEnd = 1.0f;
+    q.lumaEnd = 1.0f;
+    q.invertMode = 1;
+  }
+  TestSettings(const TestSettings &) = delete;
+  TestSettings &operator=(const TestSettings &) = delete;
+
+  // Curve 0 master, 1 red, 2 green, 3 blue; slots after the points are (0, 0).
+  void setCurve(int curve, const std::vector<CurvePoint> &points) {
+    std::fill(x[curve], x[curve] + 16, 0.0f);
+    std::fill(y[curve], y[curve] + 16, 0.0f);
+    for (size_t i = 0; i < points.size() && i < 16; ++i) {
+      x[curve][i] = points[i].x;
+      y[curve][i] = points[i].y;
+    }
+  }
+
+  // Limits the qualifier to luma from start to end, without ramps.
+  void selectLuma(float start, float end) {
+    record.qualifier.lumaStart = start;
+    record.qualifier.lumaEnd = end;
+  }
+
+  HXFilter::CurveCorrectorSettings record{};
+
+private:
+  float x[4][16];
+  float y[4][16];
+};
+
+} // namespace rendertest

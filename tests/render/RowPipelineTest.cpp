@@ -1,0 +1,309 @@
+// The row pipeline on float frames, called directly: what it leaves alone, how it survives
+// resources it cannot have, the mask pre-pass and row order.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imaging/ImageConversion.h"
+#include "render/CurveCorrectorFilterRenderer.h"
+#include "render/FloatBlock.h"
+#include "render/MaskPlane.h"
+#include "tests/render/RenderFixtures.h"
+
+namespace {
+
+using HXFilter::CurveCorrectorFilterRenderer;
+using HXFilter::FrameView;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kSentinel = -7.0f;
+
+// A float frame in "BGra" or "VUya" layout, rows packed.
+struct FloatFrame {
+  FloatFrame(int32_t w, int32_t h, float fill = kSentinel)
+      : width(w), height(h), pixels(static_cast<size_t>(w) * h * 4, fill) {}
+  float *at(int32_t x, int32_t y) { return &pixels[(static_cast<size_t>(y) * width + x) * 4]; }
+  const float *at(int32_t x, int32_t y) const {
+    return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+  }
+  int32_t rowBytes() const { return width * 16; }
+  void fill(float b, float g, float r, float a) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
+        float *p = at(x, y);
+        p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+      }
+  }
+  int32_t width, height;
+  std::vector<float> pixels;
+};
+
+void correct(const FloatFrame &source, FloatFrame &destination,
+             const HXFilter::CurveCorrectorSettings *settings,
+             PixelFormatCode format = kPixelFormatBGRA_Float) {
+  CurveCorrectorFilterRenderer renderer;
+  renderer.CorrectFrame(source.pixels.data(), source.rowBytes(), format, destination.pixels.data(),
+                        destination.rowBytes(), format, source.width, source.height, settings);
+}
+
+// Red through a flat curve at 128: a corrected pixel's red is 128/255 blended by its weight.
+void flattenRed(rendertest::TestSettings &s) {
+  s.setCurve(1, {{0, 128}, {255, 128}});
+}
+
+// A frame whose left half has luma 0.25 and right half 0.75 (greys, alpha 1).
+FloatFrame halves(int32_t w, int32_t h) {
+  FloatFrame f(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const float v = x < w / 2 ? 0.25f : 0.75f;
+      float *p = f.at(x, y);
+      p[0] = v, p[1] = v, p[2] = v, p[3] = 1.0f;
+    }
+  return f;
+}
+
+struct NothingToDoCase {
+  const char *name;
+  bool nullSource, zeroSourceRowBytes, nullDestination, zeroDestinationRowBytes;
+  int32_t width, height;
+  bool nullSettings;
+};
+
+TEST(CorrectFrame, MissingZeroOrNegativeArgumentsWriteNothing) {
+  const NothingToDoCase cases[] = {
+      {"null source", true, false, false, false, 4, 4, false},
+      {"zero source row distance", false, true, false, false, 4, 4, false},
+      {"null destination", false, false, true, false, 4, 4, false},
+      {"zero destination row distance", false, false, false, true, 4, 4, false},
+      {"zero width", false, false, false, false, 0, 4, false},
+      {"negative width", false, false, false, false, -4, 4, false},
+      {"zero height", false, false, false, false, 4, 0, false},
+      {"negative height", false, false, false, false, 4, -1, false},
+      {"null settings", false, false, false, false, 4, 4, true},
+  };
+  rendertest::TestSettings settings;
+  for (const NothingToDoCase &c : cases) {
+    FloatFrame source(4, 4, 0.5f), destination(4, 4);
+    CurveCorrectorFilterRenderer renderer;
+    renderer.CorrectFrame(
+        c.nullSource ? nullptr : source.pixels.data(), c.zeroSourceRowBytes ? 0 : source.rowBytes(),
+        kPixelFormatBGRA_Float, c.nullDestination ? nullptr : destination.pixels.data(),
+        c.zeroDestinationRowBytes ? 0 : destination.rowBytes(), kPixelFormatBGRA_Float, c.width,
+        c.height, c.nullSettings ? nullptr : &settings.record);
+    for (float v : destination.pixels)
+      ASSERT_EQ(v, kSentinel) << c.name;
+  }
+}
+
+TEST(Render, NullSettingsLeaveTheDestinationAndLargerViewsGetTheSourceSize) {
+  FloatFrame source(3, 2, 0.5f), destination(5, 4);
+  const FrameView sourceView{source.rowBytes(), 3, 2, source.pixels.data(), kPixelFormatBGRA_Float};
+  const FrameView destinationView{destination.rowBytes(), 5, 4, destination.pixels.data(),
+                                  kPixelFormatBGRA_Float};
+  CurveCorrectorFilterRenderer renderer;
+  renderer.Render(sourceView, destinationView, nullptr);
+  for (float v : destination.pixels)
+    ASSERT_EQ(v, kSentinel);
+
+  rendertest::TestSettings settings;
+  renderer.Render(sourceView, destinationView, &settings.record);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 5; ++x) {
+      const bool inside = x < 3 && y < 2;
+      EXPECT_EQ(destination.at(x, y)[3], inside ? 0.5f : kSentinel) << x << "," << y;
+      if (inside) {
+        EXPECT_NEAR(destination.at(x, y)[2], 0.5f, 1e-6f);
+      }
+    }
+}
+
+TEST(Renderer, FormatsAndCapability) {
+  HXFilter::FilterRenderer base;
+  const PixelFormatCode *formats = nullptr;
+  EXPECT_EQ(base.SupportedPixelFormats(&formats), 1);
+  EXPECT_EQ(formats[0], kPixelFormatBGRA_8);
+  EXPECT_FALSE(base.CapabilityFlag());
+  CurveCorrectorFilterRenderer renderer;
+  HXFilter::FilterRenderer &asBase = renderer;
+  ASSERT_EQ(asBase.SupportedPixelFormats(&formats), 6);
+  const PixelFormatCode expected[] = {kPixelFormatBGRA_Float, kPixelFormatBGRA_16,
+                                      kPixelFormatBGRA_8,     kPixelFormatVUYA601_Float,
+                                      kPixelFormatVUYA709_8,  kPixelFormatVUYA601_16};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(formats[i], expected[i]) << i;
+  EXPECT_TRUE(asBase.CapabilityFlag());
+}
+
+// The k-th heap block of a frame cannot be had: without a curve table (blocks 1 to 4) the
+// frame is left as it is; without a mask plane (5 and 6) it renders as without softening.
+TEST(CorrectFrame, HeapBlocksThatCannotBeHad) {
+  rendertest::TestSettings settings;
+  flattenRed(settings);
+  settings.record.qualifier.soften = 4;
+  settings.record.qualifier.softenRadiusX = 2;
+  settings.record.qualifier.softenRadiusY = 2;
+  FloatFrame source = halves(16, 8);
+
+  FloatFrame softened(16, 8), unsoftened(16, 8);
+  correct(source, softened, &settings.record);
+  settings.record.qualifier.soften = 0;
+  correct(source, unsoftened, &settings.record);
+  settings.record.qualifier.soften = 4;
+  ASSERT_NE(softened.pixels, unsoftened.pixels) << "the blur changes the weights at the edges";
+
+  for (int32_t k = 1; k <= 6; ++k) {
+    FloatFrame destination(16, 8);
+    HXFilter::RenderTestFailFloatBlock(k);
+    correct(source, destination, &settings.record);
+    HXFilter::RenderTestFailFloatBlock(0);
+    if (k <= 4) {
+      for (float v : destination.pixels)
+        ASSERT_EQ(v, kSentinel) << "curve table " << k;
+    } else {
+      EXPECT_EQ(destination.pixels, unsoftened.pixels) << "mask plane " << k - 4;
+    }
+  }
+}
+
+struct PlaneCase {
+  int32_t width, height;
+  bool fits;
+};
+
+TEST(MaskPlane, SizesBeyondMemoryOrTheBlursRowDistanceHaveNoPlane) {
+  const PlaneCase cases[] = {
+      {1920, 1080, true},
+      {1, 1, true},
+      {0, 10, false},
+      {10, -1, false},
+      {536870911, 1, true},  // width * 4 is the largest row distance
+      {536870912, 1, false}, // width * 4 overflows 32 bits
+      {536870911, 2147483647, sizeof(size_t) > 4},
+  };
+  for (const PlaneCase &c : cases) {
+    size_t elements = 0;
+    EXPECT_EQ(HXFilter::maskPlaneElements(c.width, c.height, &elements), c.fits)
+        << c.width << " x " << c.height;
+    if (c.fits) {
+      EXPECT_EQ(elements, static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+    }
+  }
+}
+
+// The working row of 16,384 pixels lives on the stack; one more pixel needs a transient
+// block, which is released afterwards, and without which the frame is left untouched.
+TEST(CorrectFrame, WorkingRowBeyondTheStackComesFromTransientMemory) {
+  rendertest::TestSettings settings;
+  for (int32_t width : {16384, 16385}) {
+    FloatFrame source(width, 2, 0.5f);
+    FloatFrame destination(width, 2);
+    IR_TestFailTransientAllocation(1);
+    correct(source, destination, &settings.record);
+    IR_TestFailTransientAllocation(0);
+    const bool needsBlock = width > 16384;
+    EXPECT_EQ(destination.pixels[3], needsBlock ? kSentinel : 0.5f) << width;
+    EXPECT_EQ(IR_TestTransientBlocksHeld(), 0);
+
+    correct(source, destination, &settings.record);
+    EXPECT_EQ(destination.pixels.back(), 0.5f) << width;
+    EXPECT_EQ(IR_TestTransientBlocksHeld(), 0) << "the block is released";
+  }
+}
+
+// A NaN pixel gives a NaN weight; in the mask plane it counts as 0, so the blur only dims the
+// correction near it instead of cancelling it over the frame.
+TEST(CorrectFrame, NonFiniteWeightDoesNotSpreadThroughTheBlur) {
+  rendertest::TestSettings settings;
+  flattenRed(settings);
+  settings.selectLuma(0.0f, 0.5f);
+  settings.record.qualifier.soften = 5;
+  settings.record.qualifier.softenRadiusX = 3;
+  settings.record.qualifier.softenRadiusY = 3;
+  FloatFrame source(64, 64);
+  source.fill(0.25f, 0.25f, 0.25f, 1.0f);
+  source.at(32, 32)[1] = kNaN;
+  FloatFrame destination(64, 64);
+  correct(source, destination, &settings.record);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) {
+      if (x == 32 && y == 32)
+        continue;
+      for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(std::isnan(destination.at(x, y)[i])) << x << "," << y;
+    }
+  EXPECT_NEAR(destination.at(16, 16)[2], 128.0f / 255.0f, 1e-3f) << "about fully corrected";
+  EXPECT_EQ(destination.at(16, 16)[1], 0.25f) << "green keeps its identity curve";
+}
+
+// Away from the mask's edges the softened weights are flat, and the pre-pass and the
+// per-pixel kernel agree; a "VUya" source feeds the pre-pass its own values in place.
+TEST(CorrectFrame, PrePassAndPerPixelAgreeWhereTheMaskIsFlat) {
+  for (PixelFormatCode format : {kPixelFormatBGRA_Float, kPixelFormatVUYA601_Float}) {
+    rendertest::TestSettings settings;
+    flattenRed(settings);
+    settings.selectLuma(0.0f, 0.5f);
+    FloatFrame source = halves(64, 32);
+    if (format == kPixelFormatVUYA601_Float) {
+      // The same greys as V, U, Y, alpha.
+      for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 64; ++x) {
+          float *p = source.at(x, y);
+          p[2] = p[0], p[0] = 0.0f, p[1] = 0.0f;
+        }
+    }
+    FloatFrame perPixel(64, 32), prePass(64, 32);
+    correct(source, perPixel, &settings.record, format);
+    settings.record.qualifier.soften = 1;
+    settings.record.qualifier.softenRadiusX = 1;
+    settings.record.qualifier.softenRadiusY = 1;
+    correct(source, prePass, &settings.record, format);
+    for (int32_t y = 10; y < 22; ++y)
+      for (int32_t x : {2 + 8, 20, 44, 54}) {
+        for (int i = 0; i < 4; ++i)
+          EXPECT_NEAR(prePass.at(x, y)[i], perPixel.at(x, y)[i], 1e-5f)
+              << format << " at " << x << "," << y << " channel " << i;
+      }
+    // The selection itself: the left half is corrected, the right half is not.
+    const int channel = 2; // red, or Y
+    EXPECT_NE(perPixel.at(10, 16)[channel], source.at(10, 16)[channel]) << format;
+    EXPECT_EQ(perPixel.at(54, 16)[channel], source.at(54, 16)[channel]) << format;
+    EXPECT_NE(prePass.at(31, 16)[channel], perPixel.at(31, 16)[channel])
+        << "at the edge the blur makes a difference";
+  }
+}
+
+// Rows stored bottom-up (negative row distance), and source and destination the same frame.
+TEST(CorrectFrame, BottomUpRowsAndInPlace) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  FloatFrame topDown(7, 5);
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 7; ++x) {
+      float *p = topDown.at(x, y);
+      p[0] = 0.1f * x, p[1] = 0.2f * y, p[2] = 0.05f * (x + y), p[3] = 1.0f;
+    }
+  FloatFrame expected(7, 5);
+  correct(topDown, expected, &settings.record);
+
+  // The same picture with its rows in reverse order in memory.
+  FloatFrame bottomUp(7, 5), bottomUpOut(7, 5);
+  for (int32_t y = 0; y < 5; ++y)
+    std::memcpy(bottomUp.at(0, 4 - y), topDown.at(0, y), 7 * 16);
+  CurveCorrectorFilterRenderer renderer;
+  renderer.CorrectFrame(bottomUp.at(0, 4), -bottomUp.rowBytes(), kPixelFormatBGRA_Float,
+                        bottomUpOut.at(0, 4), -bottomUpOut.rowBytes(), kPixelFormatBGRA_Float, 7, 5,
+                        &settings.record);
+  for (int32_t y = 0; y < 5; ++y)
+    EXPECT_EQ(0, std::memcmp(bottomUpOut.at(0, 4 - y), expected.at(0, y), 7 * 16)) << y;
+
+  FloatFrame inPlace = topDown;
+  correct(inPlace, inPlace, &settings.record);
+  EXPECT_EQ(inPlace.pixels, expected.pixels);
+}
+
+} // namespace
