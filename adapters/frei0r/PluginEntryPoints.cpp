@@ -1,7 +1,10 @@
-// The frei0r functions, the plug-in's only exports. No exception crosses them.
+// The frei0r functions, the plug-in's only exports (everything else is hidden, and the
+// version script keeps it so). No exception crosses them.
+#pragma GCC visibility push(default)
 extern "C" {
 #include <frei0r.h>
 }
+#pragma GCC visibility pop
 
 #include <cstdint>
 #include <new>

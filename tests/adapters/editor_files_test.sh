@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The editors' descriptions of the filter: the Kdenlive effect file is well-formed XML and
+# names the service and every parameter the plug-in reports; the Shotcut filter's QML loads
+# (with stand-ins for Shotcut's own module and filter object) and names the service.
+#
+#   editor_files_test.sh FREI0R_DESCRIBE PLUGIN.so      (RGBCURVES_SOURCE_DIR in the environment)
+set -euo pipefail
+
+describe=$1 plugin=$2
+source_dir=${RGBCURVES_SOURCE_DIR:?}
+kdenlive="$source_dir/share/kdenlive/effects/frei0r_rgbcurves.xml"
+shotcut="$source_dir/share/shotcut/qml/filters/rgbcurves"
+failures=0 passed=0
+pass() { echo "PASS: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+report=$("$describe" "$plugin")
+service=$(echo "$report" | sed -n 's/^service //p')
+params=$(echo "$report" | sed -n 's/^param //p')
+[ "$service" = frei0r.rgbcurves ] && pass "plug-in reports $service" ||
+  fail "plug-in reports service '$service', expected frei0r.rgbcurves"
+
+# ---- Kdenlive ----
+if xmllint --noout "$kdenlive"; then
+  pass "Kdenlive effect file is well-formed"
+  tag=$(xmllint --xpath 'string(/effect/@tag)' "$kdenlive")
+  id=$(xmllint --xpath 'string(/effect/@id)' "$kdenlive")
+  [ "$tag" = "$service" ] && [ "$id" = "$service" ] && pass "Kdenlive effect names $service" ||
+    fail "Kdenlive effect tag '$tag', id '$id', expected $service"
+  declared=$(xmllint --xpath '/effect/parameter/@name' "$kdenlive" | sed -E 's/ *name="([^"]*)"/\1\n/g' | sed '/^$/d')
+  [ "$(echo "$declared" | sort)" = "$(echo "$params" | sort)" ] &&
+    pass "Kdenlive parameters are the plug-in's: $(echo $params)" ||
+    fail "Kdenlive parameters '$(echo $declared)', plug-in's '$(echo $params)'"
+  [ "$(xmllint --xpath 'string(/effect/parameter[@name="preset"]/@type)' "$kdenlive")" = url ] &&
+    pass "Kdenlive offers a file requester for preset" || fail "Kdenlive preset is not a url parameter"
+else
+  fail "Kdenlive effect file is not well-formed XML"
+fi
+
+# ---- Shotcut ----
+if command -v qmlscene >/dev/null; then
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  # Stand-ins: Shotcut's Metadata type and the filter object it hands to ui.qml.
+  mkdir -p "$work/imports/org/shotcut/qml"
+  printf 'module org.shotcut.qml\nMetadata 1.0 Metadata.qml\n' >"$work/imports/org/shotcut/qml/qmldir"
+  cat >"$work/imports/org/shotcut/qml/Metadata.qml" <<'QML'
+import QtQml 2.12
+QtObject {
+    enum Type { Filter, Producer, Link }
+    property int type: -1
+    property string name
+    property string keywords
+    property string mlt_service
+    property string qml
+}
+QML
+  names_js=$(echo "$params" | sed 's/.*/"&"/' | paste -sd, -)
+  cat >"$work/check.qml" <<QML
+import QtQuick 2.12
+Item {
+    QtObject {
+        id: filter
+        property bool isNew: true
+        property var values: ({})
+        function set(name, value) { values[name] = value }
+        function get(name) { return values[name] === undefined ? "" : values[name] }
+    }
+    Loader { id: meta; source: "file://$shotcut/meta.qml" }
+    Loader { id: ui; source: "file://$shotcut/ui.qml" }
+    Component.onCompleted: {
+        var failures = []
+        if (meta.status !== Loader.Ready) {
+            failures.push("meta.qml does not load")
+        } else {
+            if (meta.item.mlt_service !== "$service") failures.push("meta.qml names " + meta.item.mlt_service)
+            if (meta.item.type !== 0) failures.push("meta.qml is not a filter")
+            if (meta.item.qml !== "ui.qml") failures.push("meta.qml points at " + meta.item.qml)
+        }
+        if (ui.status !== Loader.Ready) {
+            failures.push("ui.qml does not load")
+        } else {
+            var names = [$names_js]
+            for (var i = 0; i < names.length; ++i)
+                if (!(names[i] in filter.values)) failures.push("ui.qml never sets " + names[i])
+            for (var key in filter.values)
+                if (names.indexOf(key) < 0) failures.push("ui.qml sets unknown " + key)
+        }
+        for (var j = 0; j < failures.length; ++j) console.log("QML FAILURE: " + failures[j])
+        console.log(failures.length === 0 ? "QML CHECK PASSED" : "QML CHECK FAILED")
+    }
+}
+QML
+  output=$(QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
+    timeout 60 qmlscene --quit -I "$work/imports" "$work/check.qml" 2>&1 || true)
+  if echo "$output" | grep -q "QML CHECK PASSED"; then
+    pass "Shotcut meta.qml and ui.qml load and name $service and $(echo $params)"
+  else
+    fail "Shotcut QML: $output"
+  fi
+else
+  # No QML runtime: at least the files must be balanced and import what Shotcut offers.
+  for file in meta.qml ui.qml; do
+    opens=$(tr -cd '{' <"$shotcut/$file" | wc -c) closes=$(tr -cd '}' <"$shotcut/$file" | wc -c)
+    [ "$opens" = "$closes" ] && pass "$file braces balance" || fail "$file braces do not balance"
+  done
+  grep -q "mlt_service: \"$service\"" "$shotcut/meta.qml" && pass "meta.qml names $service" ||
+    fail "meta.qml does not name $service"
+fi
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
