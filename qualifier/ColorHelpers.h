@@ -149,9 +149,12 @@ inline float roundHalfEven(float v) {
 }
 
 // Truncating conversion with the processor's own answer, 0x80000000, for NaN and values out
-// of range, where a C++ conversion would be undefined.
+// of range, where a C++ conversion would be undefined. Written as the instruction itself:
+// compilers fold the intrinsic on constants with a saturating rule of their own.
 inline int32_t truncateToInt32(float v) {
-  return _mm_cvttss_si32(_mm_set_ss(v));
+  int32_t result;
+  __asm__("cvttss2si %1, %0" : "=r"(result) : "x"(v));
+  return result;
 }
 
 // Base-2 logarithm read from the bit pattern, with a parabolic correction of the fraction
