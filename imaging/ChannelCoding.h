@@ -8,6 +8,7 @@ namespace hximaging {
 // A float channel is stored as it is: floats are never clamped.
 struct FloatChannel {
   using Storage = float;
+  static constexpr bool kIsFloat = true;
   static float toFloat(float v) { return v; }
   static float fromFloat(float v) { return v; }
 };
@@ -22,13 +23,15 @@ struct FloatChannel {
 // code → float → code gives back every code.
 template <typename T, int32_t ZeroCode, int32_t Scale, int32_t MaxCode> struct IntegerChannel {
   using Storage = T;
+  static constexpr bool kIsFloat = false;
+  static constexpr int32_t kZeroCode = ZeroCode, kScale = Scale, kMaxCode = MaxCode;
+  // 1.5·2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
+  // ties to even, in any vector width.
+  static constexpr double kRoundingBias = 6755399441055744.0;
   static float toFloat(T code) {
     return static_cast<float>(static_cast<int32_t>(code) - ZeroCode) / static_cast<float>(Scale);
   }
   static T fromFloat(float v) {
-    // 1.5·2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
-    // ties to even, in any vector width the compiler picks.
-    constexpr double kRoundingBias = 6755399441055744.0;
     double s = static_cast<double>(v) * Scale + ZeroCode;
     s = v == v ? s : static_cast<double>(ZeroCode);
     s = s > 0.0 ? s : 0.0;

@@ -8,27 +8,18 @@
 
 namespace hximaging {
 
-const RowSet *findRowSet(int32_t number) {
-  for (const RowSet &r : kBGRARowSets)
-    if (r.number == number)
-      return &r;
-  for (const RowSet &r : kVUYARowSets)
-    if (r.number == number)
-      return &r;
-  return nullptr;
-}
-
 namespace {
 
 // The conversion between two known formats, or null when there is none. Same-format pairs
 // are copies and handled apart.
 RowConversion chooseRowConversion(int32_t sourceFormat, int32_t destinationFormat) {
+  const Path path = chosenPath();
   if (destinationFormat == kIRFormatBGRA_Float)
-    return findRowSet(sourceFormat)->toBGRAFloat;
+    return findRowSet(sourceFormat, path)->toBGRAFloat;
   if (destinationFormat == kIRFormatVUYA601_Float)
-    return findRowSet(sourceFormat)->toVUYA601Float;
+    return findRowSet(sourceFormat, path)->toVUYA601Float;
   if (sourceFormat == kIRFormatBGRA_Float)
-    return findRowSet(destinationFormat)->fromBGRAFloat;
+    return findRowSet(destinationFormat, path)->fromBGRAFloat;
   return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // The row conversions of each format: into the two float working layouts and out of the
-// colour one.
+// colour one, each as a plain kernel and as a fast (SIMD) twin that gives the same bits.
 #pragma once
 
 #include <cstddef>
@@ -18,11 +18,17 @@ struct RowSet {
   RowConversion fromBGRAFloat;  // out of 260
 };
 
-// One table per family, in RowsBGRA.cpp and RowsVUYA.cpp.
-extern const RowSet kBGRARowSets[3];
-extern const RowSet kVUYARowSets[5];
+enum class Path { Plain, Fast };
+
+// One table per family and path, in RowsBGRA.cpp and RowsVUYA.cpp. Where there is no SIMD
+// twin for the machine, the fast tables hold the plain kernels.
+extern const RowSet kBGRARowSets[2][3];
+extern const RowSet kVUYARowSets[2][5];
 
 // Null when the number is none of the eight.
-const RowSet *findRowSet(int32_t number);
+const RowSet *findRowSet(int32_t number, Path path);
+
+// The fast path unless the environment variable RGBCURVES_PLAIN is 1; read once per process.
+Path chosenPath();
 
 } // namespace hximaging

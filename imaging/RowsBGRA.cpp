@@ -1,13 +1,27 @@
 // Rows of the BGRA family: float, 16-bit and 8-bit.
 #include "imaging/ImageConversion.h"
 #include "imaging/RowKernels.h"
+#include "imaging/RowKernelsSSE2.h"
 
 namespace hximaging {
 
-const RowSet kBGRARowSets[3] = {
-    rowSetOf<BGRAFloatLayout>(kIRFormatBGRA_Float),
-    rowSetOf<BGRA16Layout>(kIRFormatBGRA_16),
-    rowSetOf<BGRA8Layout>(kIRFormatBGRA_8),
+#if defined(__SSE2__)
+namespace fast = sse2;
+#else
+namespace fast = hximaging;
+#endif
+
+const RowSet kBGRARowSets[2][3] = {
+    {
+        rowSetOf<BGRAFloatLayout>(kIRFormatBGRA_Float),
+        rowSetOf<BGRA16Layout>(kIRFormatBGRA_16),
+        rowSetOf<BGRA8Layout>(kIRFormatBGRA_8),
+    },
+    {
+        fast::rowSetOf<BGRAFloatLayout>(kIRFormatBGRA_Float),
+        fast::rowSetOf<BGRA16Layout>(kIRFormatBGRA_16),
+        fast::rowSetOf<BGRA8Layout>(kIRFormatBGRA_8),
+    },
 };
 
 } // namespace hximaging
