@@ -1,10 +1,75 @@
-// Placeholder until the render command lands.
+// RenderFrame: one frame from the host's parameter values.
 #include "render/RenderCommand.h"
+
+#include "host/EffectCommands.h"
+#include "host/PixelFormats.h"
+#include "host/ReleaseQuietly.h"
+#include "host/ScopeGuard.h"
+#include "host/SuiteWrappers.h"
+#include "render/CurveCorrectorFilterRenderer.h"
+#include "render/FrameSettings.h"
 
 namespace HXFilter {
 
-int32_t RenderFrameCommand(HostInput *, HostOutput *, ParamRecord **, ImageBuffer *) {
-  return 0;
+namespace {
+constexpr int32_t kPixelFormatSuiteVersion = 1;
+} // namespace
+
+int32_t RenderFrameCommand(HostInput *input, HostOutput *output, ParamRecord **parameters,
+                           ImageBuffer *outputFrame) {
+  if (input == nullptr || output == nullptr || input->callbacks == nullptr ||
+      outputFrame == nullptr || !hasRenderParameters(parameters))
+    return kEffectResultMissingRecords;
+
+  const void *table = nullptr;
+  int32_t result = AcquireSuiteChecked(input, output, HX_PIXEL_FORMAT_SUITE,
+                                       kPixelFormatSuiteVersion, nullptr, &table);
+  const bool suiteHeld = result == kHostResultSuccess;
+  // Held until released below; released on any other way out too.
+  ScopeGuard releaseSuite([input, output, suiteHeld] {
+    if (suiteHeld)
+      releaseQuietly([input, output] {
+        ReleaseSuiteChecked(input, output, HX_PIXEL_FORMAT_SUITE, kPixelFormatSuiteVersion,
+                            nullptr);
+      });
+  });
+
+  // Without the suite the frame is taken to be "bgra", and nothing is checked.
+  PixelFormatCode format = kPixelFormatBGRA_8;
+  if (suiteHeld) {
+    const auto *suite = static_cast<const PixelFormatSuite *>(table);
+    if (suite->GetPixelFormat != nullptr)
+      suite->GetPixelFormat(outputFrame, &format);
+    if (!isSupportedPixelFormat(format))
+      return kHostResultBadPixelFormat; // the guard releases the suite; output untouched
+  }
+
+  CurveSnapshot snapshot;
+  takeCurveSnapshot(parameters, &snapshot);
+
+  const ImageBuffer &inputFrame = parameters[INPUT_FRAME]->u.frame;
+  const FrameSplit split = splitFrame(parameters, inputFrame, *outputFrame);
+  if (split.copyRest) {
+    input->callbacks->CopyRegion(input->effectRef, &inputFrame, outputFrame, &split.rest,
+                                 &split.rest);
+  }
+
+  const FrameView sourceView{inputFrame.rowBytes, split.width, split.height, inputFrame.pixels,
+                             format};
+  const FrameView destinationView{outputFrame->rowBytes, split.width, split.height,
+                                  outputFrame->pixels, format};
+  CurveCorrectorSettings settings{};
+  fillCurveCorrectorSettings(parameters, *input, snapshot, &settings);
+
+  CurveCorrectorFilterRenderer renderer;
+  renderer.Render(sourceView, destinationView, &settings);
+
+  if (suiteHeld) {
+    releaseSuite.dismiss();
+    result = ReleaseSuiteChecked(input, output, HX_PIXEL_FORMAT_SUITE, kPixelFormatSuiteVersion,
+                                 nullptr);
+  }
+  return result;
 }
 
 } // namespace HXFilter
