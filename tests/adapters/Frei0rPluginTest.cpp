@@ -252,6 +252,7 @@ TEST_F(Frei0rPluginTest, MatchesTheHostKitAtAnyFrameSize) {
     const Pixels in = randomFrame(c.width, c.height, unsigned(c.width * 31 + c.height));
     f0r_instance_t made = instance(c.width, c.height, warm_, c.setList);
     const Pixels expected = reference(in, c.width, c.height, warm_, c.setList);
+    ASSERT_NE(expected, in) << "the look must change the frame for the test to mean anything";
     EXPECT_EQ(plugin_.run(made, in), expected);
 
     Pixels out(in.size());
