@@ -1,0 +1,22 @@
+# Fails unless the library's dynamic symbol table defines exactly the C interface.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE listing
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+set(found "")
+foreach(line IN LISTS lines)
+  # Lines are "address type name"; the version node is type A.
+  if(line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) ([^ ]+)$" AND NOT CMAKE_MATCH_1 STREQUAL "A")
+    list(APPEND found "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(SORT found)
+set(expected BEToIRPixelFormat IR_AllocateTransientMemoryBlock IR_Convert
+    IR_FreeTransientMemoryBlock IR_TestFailTransientAllocation IR_TestTransientBlocksHeld
+    SDKToBEPixelFormat)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${found}\nexpected exactly:\n  ${expected}")
+endif()
+message(STATUS "exports: ${found}")
