@@ -41,10 +41,6 @@ std::string choiceList(const hostkit::ParameterInfo &param) {
   return list;
 }
 
-bool isGroup(const hostkit::ParameterInfo &param) {
-  return param.type == kParamTypeGroupStart || param.type == kParamTypeGroupEnd;
-}
-
 } // namespace
 
 const hostkit::ParameterInfo &findParameter(const std::string &name, const Parameters &params) {
@@ -68,7 +64,7 @@ const hostkit::ParameterInfo &findParameter(const std::string &name, const Param
 
 Assignment checkValue(const hostkit::ParameterInfo &param, double value) {
   const std::string name = displayName(param);
-  if (isGroup(param))
+  if (param.isGroup())
     throw Error(name + " is a group and takes no value");
   if (!std::isfinite(value))
     throw Error(name + ": expected a finite number");

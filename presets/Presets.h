@@ -59,6 +59,13 @@ std::vector<Assignment> parseSetList(const std::string &list, const Parameters &
 // Sets every value on the host, in order.
 void apply(const std::vector<Assignment> &assignments, hostkit::Host &host);
 
+// ---- The parameter list as text ----
+
+// "checkbox", "popup", "slider", "groupStart" or "groupEnd" ("type<N>" for another type).
+std::string parameterTypeName(int type);
+// A JSON array of one object per parameter, in index order, as docs/parameters.md describes.
+std::string parametersToJson(const Parameters &params);
+
 // ---- Curves ----
 
 enum class Curve { Master = 0, Red = 1, Green = 2, Blue = 3 };

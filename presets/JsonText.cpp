@@ -1,6 +1,8 @@
-// JSON presets: named keys for the look's settings, curves as point lists, and a
-// "parameters" object for anything by symbol or identifier. The key names are documented in
-// docs/presets.md; unknown keys are errors so that a misspelt key never goes unnoticed.
+// Everything JSON of the preset library, in one file so that the JSON library is compiled
+// once: reading presets (named keys for the look's settings, curves as point lists and a
+// "parameters" object for anything by symbol or identifier; unknown keys are errors so that
+// a misspelt key never goes unnoticed), and writing the parameter list. Both formats are
+// documented in docs/presets.md and docs/parameters.md.
 #include <nlohmann/json.hpp>
 
 #include <string_view>
@@ -196,6 +198,60 @@ private:
 };
 
 } // namespace
+
+std::string parameterTypeName(int type) {
+  switch (type) {
+  case kParamTypeCheckbox:
+    return "checkbox";
+  case kParamTypePopup:
+    return "popup";
+  case kParamTypeFloatSlider:
+    return "slider";
+  case kParamTypeGroupStart:
+    return "groupStart";
+  case kParamTypeGroupEnd:
+    return "groupEnd";
+  default:
+    return "type" + std::to_string(type);
+  }
+}
+
+std::string parametersToJson(const Parameters &params) {
+  Json list = Json::array();
+  for (const auto &param : params) {
+    Json entry = {{"index", param.index},
+                  {"identifier", param.identifier},
+                  {"symbol", param.symbol},
+                  {"name", param.name},
+                  {"type", parameterTypeName(param.type)},
+                  {"group", param.groupPath},
+                  {"flags", param.flags},
+                  {"uiFlags", param.uiFlags}};
+    switch (param.type) {
+    case kParamTypeFloatSlider:
+      entry["min"] = param.minimum;
+      entry["max"] = param.maximum;
+      entry["default"] = param.defaultValue;
+      entry["precision"] = param.precision;
+      break;
+    case kParamTypePopup:
+    case kParamTypeCheckbox: // whole numbers: 1-based choices, 0/1
+      entry["min"] = int(param.minimum);
+      entry["max"] = int(param.maximum);
+      entry["default"] = int(param.defaultValue);
+      break;
+    default:
+      if (param.groupNumber != 0)
+        entry["groupNumber"] = param.groupNumber;
+    }
+    if (param.type == kParamTypePopup)
+      entry["choices"] = param.choices;
+    if (param.type == kParamTypeCheckbox)
+      entry["label"] = param.label;
+    list.push_back(std::move(entry));
+  }
+  return list.dump(2);
+}
 
 std::vector<Assignment> readJsonPreset(const std::string &text, const std::string &origin,
                                        const Parameters &params) {

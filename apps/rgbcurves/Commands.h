@@ -1,0 +1,48 @@
+// The commands of rgbcurves, each a function of its parsed options. They throw on failure;
+// main turns that into one line on stderr and a non-zero exit code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "apps/rgbcurves/Look.h"
+
+namespace rgbcurves {
+
+struct InfoOptions {
+  std::string effect;
+};
+int runInfo(const InfoOptions &options);
+
+struct ParamsOptions {
+  std::string effect;
+  bool json = false;
+};
+int runParams(const ParamsOptions &options);
+
+struct RenderOptions {
+  std::string effect;
+  std::string input;
+  std::string output;
+  std::vector<LookItem> look;
+  std::string format;  // empty: the file's natural format
+  int threads = 0;     // 0: every core
+  std::string encoder; // empty: H.264
+};
+int runRender(const RenderOptions &options);
+
+struct PlotOptions {
+  std::string effect;
+  std::vector<LookItem> look;
+  std::string image; // optional: histograms behind the curves
+  std::string output;
+};
+int runPlot(const PlotOptions &options);
+
+struct DemoOptions {
+  std::string effect;
+  std::string directory;
+};
+int runDemo(const DemoOptions &options);
+
+} // namespace rgbcurves

@@ -1,0 +1,162 @@
+#include "apps/rgbcurves/ImageFile.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <numeric>
+#include <stdexcept>
+
+namespace rgbcurves {
+namespace {
+
+template <typename T> constexpr T opaque() {
+  if constexpr (std::is_floating_point_v<T>)
+    return T(1);
+  else
+    return std::numeric_limits<T>::max();
+}
+
+// File channels (interleaved, n per pixel) to B, G, R, A.
+template <typename T> void toBGRA(const std::vector<T> &file, int channels, Picture &picture) {
+  T *out = reinterpret_cast<T *>(picture.pixels.data());
+  const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
+  for (std::size_t i = 0; i < count; ++i, out += 4) {
+    const T *in = file.data() + i * std::size_t(channels);
+    if (channels <= 2) {
+      out[0] = out[1] = out[2] = in[0];
+      out[3] = channels == 2 ? in[1] : opaque<T>();
+    } else {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+      out[3] = channels == 4 ? in[3] : opaque<T>();
+    }
+  }
+}
+
+// B, G, R, A to the output's RGB or RGBA.
+template <typename T> std::vector<T> fromBGRA(const Picture &picture, int channels) {
+  const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
+  std::vector<T> file(count * std::size_t(channels));
+  const T *in = reinterpret_cast<const T *>(picture.pixels.data());
+  for (std::size_t i = 0; i < count; ++i, in += 4) {
+    T *out = file.data() + i * std::size_t(channels);
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+    if (channels == 4)
+      out[3] = in[3];
+  }
+  return file;
+}
+
+HostRatio ratioOf(float aspect) {
+  if (!(aspect > 0) || !std::isfinite(aspect))
+    return {1, 1};
+  constexpr uint32_t kDenominator = 1000000;
+  const auto numerator = static_cast<int64_t>(std::llround(double(aspect) * kDenominator));
+  const int64_t divisor = std::gcd(numerator, int64_t{kDenominator});
+  return {int32_t(numerator / divisor), uint32_t(kDenominator / divisor)};
+}
+
+OIIO::TypeDesc storageType(PixelFormatCode format) {
+  switch (format) {
+  case kPixelFormatBGRA_8:
+    return OIIO::TypeDesc::UINT8;
+  case kPixelFormatBGRA_16:
+    return OIIO::TypeDesc::UINT16;
+  default:
+    return OIIO::TypeDesc::FLOAT;
+  }
+}
+
+} // namespace
+
+PixelFormatCode naturalFormat(const OIIO::TypeDesc &type) {
+  switch (type.basetype) {
+  case OIIO::TypeDesc::UINT8:
+  case OIIO::TypeDesc::INT8:
+    return kPixelFormatBGRA_8;
+  case OIIO::TypeDesc::UINT16:
+  case OIIO::TypeDesc::INT16:
+    return kPixelFormatBGRA_16;
+  default:
+    return kPixelFormatBGRA_Float;
+  }
+}
+
+ImageFile readImage(const std::string &path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
+    throw std::runtime_error(path + ": no such file");
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1); // the pixels as stored, never unpremultiplied
+  auto input = OIIO::ImageInput::open(path, &config);
+  if (!input)
+    throw std::runtime_error(path + ": cannot read the image: " + OIIO::geterror());
+  ImageFile image;
+  image.spec = input->spec();
+  const int channels = image.spec.nchannels;
+  if (channels < 1 || channels > 4)
+    throw std::runtime_error(path + ": the image has " + std::to_string(channels) +
+                             " channels: expected 1 to 4 (grey, grey and alpha, RGB or RGBA)");
+  if (image.spec.width <= 0 || image.spec.height <= 0 || image.spec.depth > 1)
+    throw std::runtime_error(path + ": expected a two-dimensional image, found " +
+                             std::to_string(image.spec.width) + "x" +
+                             std::to_string(image.spec.height));
+  image.picture = Picture(image.spec.width, image.spec.height, naturalFormat(image.spec.format));
+  image.pixelAspect = ratioOf(image.spec.get_float_attribute("PixelAspectRatio", 1.0f));
+
+  const OIIO::TypeDesc type = storageType(image.picture.format);
+  const std::size_t values =
+      std::size_t(image.spec.width) * std::size_t(image.spec.height) * std::size_t(channels);
+  auto readAs = [&](auto sample) {
+    using T = decltype(sample);
+    std::vector<T> file(values);
+    if (!input->read_image(0, 0, 0, channels, type, file.data()))
+      throw std::runtime_error(path + ": cannot read the image: " + input->geterror());
+    toBGRA(file, channels, image.picture);
+  };
+  if (type == OIIO::TypeDesc::UINT8)
+    readAs(uint8_t{});
+  else if (type == OIIO::TypeDesc::UINT16)
+    readAs(uint16_t{});
+  else
+    readAs(float{});
+  input->close();
+  return image;
+}
+
+void writeImage(const std::string &path, const Picture &picture, const ImageFile &like) {
+  const bool alpha = like.spec.nchannels == 2 || like.spec.nchannels == 4;
+  const int channels = alpha ? 4 : 3;
+  OIIO::ImageSpec spec(picture.width, picture.height, channels, like.spec.format);
+  spec.extra_attribs = like.spec.extra_attribs;
+  spec.default_channel_names();
+  if (alpha) {
+    spec.alpha_channel = 3;
+    spec.attribute("oiio:UnassociatedAlpha", 1); // written as is, never premultiplied
+  }
+  auto output = OIIO::ImageOutput::create(path);
+  if (!output)
+    throw std::runtime_error(path + ": cannot write an image of this type: " + OIIO::geterror());
+  if (!output->open(path, spec))
+    throw std::runtime_error(path + ": cannot write the image: " + output->geterror());
+  const OIIO::TypeDesc type = storageType(picture.format);
+  bool written = false;
+  if (type == OIIO::TypeDesc::UINT8)
+    written = output->write_image(type, fromBGRA<uint8_t>(picture, channels).data());
+  else if (type == OIIO::TypeDesc::UINT16)
+    written = output->write_image(type, fromBGRA<uint16_t>(picture, channels).data());
+  else
+    written = output->write_image(type, fromBGRA<float>(picture, channels).data());
+  if (!written || !output->close())
+    throw std::runtime_error(path + ": cannot write the image: " + output->geterror());
+}
+
+bool isImagePath(const std::string &path) {
+  auto output = OIIO::ImageOutput::create(path);
+  return output != nullptr;
+}
+
+} // namespace rgbcurves

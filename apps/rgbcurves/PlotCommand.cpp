@@ -1,0 +1,25 @@
+// rgbcurves plot: the look's curves, as the effect evaluates them, drawn to a picture.
+#include "apps/rgbcurves/Commands.h"
+#include "apps/rgbcurves/CurvePlot.h"
+#include "apps/rgbcurves/EffectLocation.h"
+#include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/OutputFile.h"
+
+namespace rgbcurves {
+
+int runPlot(const PlotOptions &options) {
+  checkOutputPath(options.image, options.output);
+  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const auto look = buildLook(options.look, Grader(library).parameters());
+  std::optional<Histograms> histograms;
+  if (!options.image.empty())
+    histograms = histogramsOf(readImage(options.image).picture);
+  const CurveSamples curves = sampleCurves(library, look);
+  OutputFile output(options.output);
+  drawCurvePlot(curves, histograms, output.temporaryPath());
+  output.commit();
+  return 0;
+}
+
+} // namespace rgbcurves

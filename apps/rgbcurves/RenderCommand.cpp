@@ -1,0 +1,42 @@
+// rgbcurves render: one image or one video, graded with the look of the command line.
+#include "apps/rgbcurves/Commands.h"
+#include "apps/rgbcurves/EffectLocation.h"
+#include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/OutputFile.h"
+#include "apps/rgbcurves/VideoFile.h"
+
+namespace rgbcurves {
+
+int runRender(const RenderOptions &options) {
+  checkOutputPath(options.input, options.output);
+  const bool video = isVideoPath(options.input);
+  if (video != isVideoPath(options.output))
+    throw std::runtime_error(options.output + ": " +
+                             (video ? "a video grades into a video: expected a video extension "
+                                      "such as .mp4, .mov or .mkv"
+                                    : "an image grades into an image: expected an image "
+                                      "extension such as .png, .tif or .exr"));
+  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  Grader grader(library);
+  const auto look = buildLook(options.look, grader.parameters());
+  const PixelFormatCode format =
+      options.format.empty() ? PixelFormatCode{0} : hostkit::formatCode(options.format);
+
+  if (video) {
+    VideoJob job{options.input, options.output,  library,        look,
+                 format,        options.threads, options.encoder};
+    gradeVideo(job);
+    return 0;
+  }
+  const ImageFile image = readImage(options.input);
+  grader.setLook(look);
+  grader.setPixelAspect(image.pixelAspect);
+  const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
+  OutputFile output(options.output);
+  writeImage(output.temporaryPath(), graded, image);
+  output.commit();
+  return 0;
+}
+
+} // namespace rgbcurves

@@ -1,0 +1,140 @@
+// rgbcurves: grades images and videos with the RGB Curves effect, loaded through the host
+// kit exactly as an editor loads it. The only file that sees the command-line parser.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "apps/rgbcurves/Commands.h"
+
+namespace {
+
+using rgbcurves::LookItem;
+
+void addEffectOption(CLI::App &command, std::string &path) {
+  command.add_option("--effect", path,
+                     "Effect library to load (default: $RGBCURVES_EFFECT, else "
+                     "../lib/HXFilterRGBCurves.so beside the executable's directory)");
+}
+
+// --preset and --set, kept in the order given: later items override earlier ones.
+void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--preset",
+          [&look](const std::vector<std::string> &files) {
+            for (const auto &file : files)
+              look.push_back({LookItem::Kind::Preset, file});
+          },
+          "A look file: a JSON preset (.json) or a curve file (.acv); repeatable")
+      ->type_name("FILE")
+      ->expected(1)
+      ->trigger_on_parse();
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--set",
+          [&look](const std::vector<std::string> &items) {
+            for (const auto &item : items)
+              look.push_back({LookItem::Kind::Set, item});
+          },
+          "One parameter, NAME=VALUE or NAME:VALUE, by symbol (VIEW_MODE) or identifier; "
+          "choices by text or number, checkboxes on/off; repeatable")
+      ->type_name("NAME=VALUE")
+      ->expected(1)
+      ->trigger_on_parse();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{"Grades images and videos with the RGB Curves effect: four tone curves, a "
+               "secondary colour qualifier and a split view.",
+               "rgbcurves"};
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Help for every command");
+
+  rgbcurves::InfoOptions info;
+  auto *infoCommand =
+      app.add_subcommand("info", "The effect's descriptor and what its start-up reports");
+  addEffectOption(*infoCommand, info.effect);
+
+  rgbcurves::ParamsOptions params;
+  auto *paramsCommand = app.add_subcommand("params", "The parameters the effect defines");
+  paramsCommand->add_flag("--json", params.json, "A JSON array, as docs/parameters.md describes");
+  addEffectOption(*paramsCommand, params.effect);
+
+  rgbcurves::RenderOptions render;
+  auto *renderCommand = app.add_subcommand("render", "Grade one image or one video");
+  renderCommand->add_option("INPUT", render.input, "Image or video to grade")->required();
+  renderCommand
+      ->add_option("OUTPUT", render.output,
+                   "Where to write the result (its extension "
+                   "chooses the file type)")
+      ->required();
+  addLookOptions(*renderCommand, render.look);
+  renderCommand
+      ->add_option("--format", render.format,
+                   "Pixel format the effect gets the frames in: BGra, VUya, vUYa, Bgra, Vuya, "
+                   "bgra, vuya or VUYA (case matters; default: bgra for 8-bit, Bgra for 16-bit, "
+                   "BGra for float)")
+      ->check(CLI::IsMember({"BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA"}));
+  renderCommand
+      ->add_option("--threads", render.threads,
+                   "Frames graded at once in a video (default: every "
+                   "core)")
+      ->check(CLI::Range(1, 1024));
+  renderCommand->add_option("--encoder", render.encoder,
+                            "Video encoder by name (default: libx264 for H.264 when present)");
+  addEffectOption(*renderCommand, render.effect);
+
+  rgbcurves::PlotOptions plot;
+  auto *plotCommand = app.add_subcommand(
+      "plot", "Draw the four curves as the effect evaluates them, with their control points");
+  addLookOptions(*plotCommand, plot.look);
+  plotCommand->add_option("--image", plot.image,
+                          "A picture whose channel histograms are drawn behind the curves");
+  plotCommand->add_option("-o,--output", plot.output, "The plot to write (PNG, JPEG, ...)")
+      ->required();
+  addEffectOption(*plotCommand, plot.effect);
+
+  rgbcurves::DemoOptions demo;
+  demo.directory = "demo-output";
+  auto *demoCommand = app.add_subcommand(
+      "demo", "Grade a built-in sample with a built-in look; prints the paths it writes");
+  demoCommand->add_option("OUTDIR", demo.directory, "Directory for the pictures")
+      ->capture_default_str();
+  addEffectOption(*demoCommand, demo.effect);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    // One line: what was wrong, and where to look.
+    std::fprintf(stderr, "rgbcurves: %s (see rgbcurves --help)\n", e.what());
+    return e.get_exit_code() != 0 ? e.get_exit_code() : 2;
+  }
+
+  try {
+    if (*infoCommand)
+      return rgbcurves::runInfo(info);
+    if (*paramsCommand)
+      return rgbcurves::runParams(params);
+    if (*renderCommand) {
+      if (render.threads == 0)
+        render.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+      return rgbcurves::runRender(render);
+    }
+    if (*plotCommand)
+      return rgbcurves::runPlot(plot);
+    if (*demoCommand)
+      return rgbcurves::runDemo(demo);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "rgbcurves: %s\n", e.what());
+    return 1;
+  }
+  return 1;
+}
