@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include <xmmintrin.h>
 
 #include "host/ScratchMemory.h"
 #include "qualifier/SoftenCoefficients.h"
@@ -42,7 +46,8 @@ SoftenCoefficients softenCoefficients(double sigma) {
 
 namespace {
 
-// Line buffers: each holds two zero samples before and after its length samples.
+// Line buffers, each with room for two samples before and after its length samples. The
+// recurrences keep the samples beyond the ends, all zero, in registers and never read the room.
 constexpr std::ptrdiff_t kLinePad = 2;
 
 struct LineBuffers {
@@ -113,6 +118,210 @@ float *rowOf(float *plane, int32_t rowBytes, int32_t row) {
                                    static_cast<std::ptrdiff_t>(rowBytes) * row);
 }
 
+// ---- Several lines at once ----
+// Each lane of a vector carries one line through exactly the scalar recurrence: the same
+// single-precision operations in the same order (packed SSE arithmetic rounds as scalar does),
+// so the lanes give the bits of filterLine. Interleaving independent lines hides the latency
+// of the recurrence, which otherwise bounds the speed.
+
+struct VectorCoefficients {
+  __m128 a0, a1, a2, a3, b1, b2;
+  explicit VectorCoefficients(const SoftenCoefficients &q)
+      : a0(_mm_set1_ps(q.a0)), a1(_mm_set1_ps(q.a1)), a2(_mm_set1_ps(q.a2)), a3(_mm_set1_ps(q.a3)),
+        b1(_mm_set1_ps(q.b1)), b2(_mm_set1_ps(q.b2)) {}
+};
+
+// y+[n] = a1 x[n-1] + a0 x[n] - b1 y+[n-1] - b2 y+[n-2], left to right.
+struct ForwardState {
+  __m128 xm1 = _mm_setzero_ps(), yp1 = _mm_setzero_ps(), yp2 = _mm_setzero_ps();
+  __m128 step(const VectorCoefficients &c, __m128 x) {
+    const __m128 y = _mm_sub_ps(
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a1, xm1), _mm_mul_ps(c.a0, x)), _mm_mul_ps(c.b1, yp1)),
+        _mm_mul_ps(c.b2, yp2));
+    yp2 = yp1;
+    yp1 = y;
+    xm1 = x;
+    return y;
+  }
+};
+
+// y-[n] = a3 x[n+2] + a2 x[n+1] - b1 y-[n+1] - b2 y-[n+2]; the output is y+[n] + y-[n].
+struct BackwardState {
+  __m128 xp1 = _mm_setzero_ps(), xp2 = _mm_setzero_ps(), yn1 = _mm_setzero_ps(),
+         yn2 = _mm_setzero_ps();
+  __m128 step(const VectorCoefficients &c, __m128 x, __m128 forward) {
+    const __m128 y = _mm_sub_ps(
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a3, xp2), _mm_mul_ps(c.a2, xp1)), _mm_mul_ps(c.b1, yn1)),
+        _mm_mul_ps(c.b2, yn2));
+    yn2 = yn1;
+    yn1 = y;
+    xp2 = xp1;
+    xp1 = x;
+    return _mm_add_ps(forward, y);
+  }
+};
+
+const float *offsetBytes(const float *p, std::ptrdiff_t bytes) {
+  return reinterpret_cast<const float *>(reinterpret_cast<const unsigned char *>(p) + bytes);
+}
+float *offsetBytes(float *p, std::ptrdiff_t bytes) {
+  return reinterpret_cast<float *>(reinterpret_cast<unsigned char *>(p) + bytes);
+}
+
+// 4 * Vectors adjacent columns of a plane filtered in place, down `height` rows; the forward
+// results wait in `forward` (forwardStep bytes from row to row). Every row is read before it
+// is written, so source and destination may be the same plane.
+template <int Vectors>
+void filterColumnGroup(const VectorCoefficients &c, const float *source, std::ptrdiff_t sourceStep,
+                       float *destination, std::ptrdiff_t destinationStep, float *forward,
+                       std::ptrdiff_t forwardStep, int32_t height) {
+  ForwardState f[Vectors];
+  for (int32_t n = 0; n < height; ++n) {
+    const float *in = offsetBytes(source, sourceStep * n);
+    float *out = offsetBytes(forward, forwardStep * n);
+    for (int v = 0; v < Vectors; ++v)
+      _mm_storeu_ps(out + 4 * v, f[v].step(c, _mm_loadu_ps(in + 4 * v)));
+  }
+  BackwardState b[Vectors];
+  for (int32_t n = height - 1; n >= 0; --n) {
+    const float *in = offsetBytes(source, sourceStep * n);
+    const float *fw = offsetBytes(forward, forwardStep * n);
+    float *out = offsetBytes(destination, destinationStep * n);
+    __m128 x[Vectors], y[Vectors];
+    for (int v = 0; v < Vectors; ++v)
+      x[v] = _mm_loadu_ps(in + 4 * v);
+    for (int v = 0; v < Vectors; ++v)
+      y[v] = b[v].step(c, x[v], _mm_loadu_ps(fw + 4 * v));
+    for (int v = 0; v < Vectors; ++v)
+      _mm_storeu_ps(out + 4 * v, y[v]);
+  }
+}
+
+// Sample n of four rows as one vector, and back.
+__m128 gatherSample(const float *const rows[4], int32_t n) {
+  return _mm_setr_ps(rows[0][n], rows[1][n], rows[2][n], rows[3][n]);
+}
+void scatterSample(float *const rows[4], int32_t n, __m128 v) {
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, v);
+  for (int k = 0; k < 4; ++k)
+    rows[k][n] = lanes[k];
+}
+
+// Samples n..n+3 of four rows as four vectors (one per sample), and back.
+void loadBlock(const float *const rows[4], int32_t n, __m128 block[4]) {
+  for (int k = 0; k < 4; ++k)
+    block[k] = _mm_loadu_ps(rows[k] + n);
+  _MM_TRANSPOSE4_PS(block[0], block[1], block[2], block[3]);
+}
+void storeBlock(float *const rows[4], int32_t n, __m128 block[4]) {
+  _MM_TRANSPOSE4_PS(block[0], block[1], block[2], block[3]);
+  for (int k = 0; k < 4; ++k)
+    _mm_storeu_ps(rows[k] + n, block[k]);
+}
+
+// 4 * Groups rows at a time, out of place: the forward results wait in the destination rows.
+// The groups are independent chains, interleaved to overlap their latencies.
+template <int Groups>
+void filterRowGroups(const VectorCoefficients &c, const float *const source[4 * Groups],
+                     float *const destination[4 * Groups], int32_t width) {
+  ForwardState f[Groups];
+  int32_t n = 0;
+  for (; n + 4 <= width; n += 4) {
+    __m128 block[Groups][4];
+    for (int g = 0; g < Groups; ++g)
+      loadBlock(source + 4 * g, n, block[g]);
+    for (int k = 0; k < 4; ++k)
+      for (int g = 0; g < Groups; ++g)
+        block[g][k] = f[g].step(c, block[g][k]);
+    for (int g = 0; g < Groups; ++g)
+      storeBlock(destination + 4 * g, n, block[g]);
+  }
+  for (; n < width; ++n)
+    for (int g = 0; g < Groups; ++g)
+      scatterSample(destination + 4 * g, n, f[g].step(c, gatherSample(source + 4 * g, n)));
+
+  BackwardState b[Groups];
+  n = width - 1;
+  for (; n >= 0 && (n + 1) % 4 != 0; --n)
+    for (int g = 0; g < Groups; ++g) {
+      const __m128 x = gatherSample(source + 4 * g, n);
+      scatterSample(destination + 4 * g, n, b[g].step(c, x, gatherSample(destination + 4 * g, n)));
+    }
+  for (; n >= 3; n -= 4) {
+    __m128 x[Groups][4], fw[Groups][4];
+    for (int g = 0; g < Groups; ++g) {
+      loadBlock(source + 4 * g, n - 3, x[g]);
+      loadBlock(destination + 4 * g, n - 3, fw[g]);
+    }
+    for (int k = 3; k >= 0; --k)
+      for (int g = 0; g < Groups; ++g)
+        fw[g][k] = b[g].step(c, x[g][k], fw[g][k]);
+    for (int g = 0; g < Groups; ++g)
+      storeBlock(destination + 4 * g, n - 3, fw[g]);
+  }
+}
+
+// Columns of a plane apart from the source, swept row by row so that memory is read in order
+// and every lane of a row is an independent column. The forward results wait in the
+// destination rows; the backward pass keeps y-[n+1] and y-[n+2] in two scratch rows, beside a
+// row of zeros for the samples beyond the ends (3 * width floats in all).
+void filterColumnsBySweep(const SoftenCoefficients &q, const float *source,
+                          std::ptrdiff_t sourceStep, float *destination,
+                          std::ptrdiff_t destinationStep, int32_t width, int32_t height,
+                          float *scratch) {
+  const VectorCoefficients c(q);
+  const std::size_t rowFloats = static_cast<std::size_t>(width);
+  float *zeros = scratch;
+  float *later1 = scratch + rowFloats; // y-[n+1]
+  float *later2 = later1 + rowFloats;  // y-[n+2]
+  std::memset(scratch, 0, 3 * rowFloats * sizeof(float));
+  auto sourceRow = [&](int32_t n) -> const float * {
+    return n < 0 || n >= height ? zeros : offsetBytes(source, sourceStep * n);
+  };
+  auto destinationRow = [&](int32_t n) -> float * {
+    return n < 0 ? zeros : offsetBytes(destination, destinationStep * n);
+  };
+
+  for (int32_t n = 0; n < height; ++n) {
+    const float *x = sourceRow(n), *xm1 = sourceRow(n - 1);
+    const float *yp1 = destinationRow(n - 1), *yp2 = destinationRow(n - 2);
+    float *out = destinationRow(n);
+    int32_t i = 0;
+    for (; i + 4 <= width; i += 4) {
+      const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a1, _mm_loadu_ps(xm1 + i)),
+                                                        _mm_mul_ps(c.a0, _mm_loadu_ps(x + i))),
+                                             _mm_mul_ps(c.b1, _mm_loadu_ps(yp1 + i))),
+                                  _mm_mul_ps(c.b2, _mm_loadu_ps(yp2 + i)));
+      _mm_storeu_ps(out + i, y);
+    }
+    for (; i < width; ++i)
+      out[i] = q.a1 * xm1[i] + q.a0 * x[i] - q.b1 * yp1[i] - q.b2 * yp2[i];
+  }
+  for (int32_t n = height - 1; n >= 0; --n) {
+    const float *xp1 = sourceRow(n + 1), *xp2 = sourceRow(n + 2);
+    float *out = destinationRow(n);
+    int32_t i = 0;
+    // y-[n] replaces y-[n+2] column by column, then the two rows trade places.
+    for (; i + 4 <= width; i += 4) {
+      const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a3, _mm_loadu_ps(xp2 + i)),
+                                                        _mm_mul_ps(c.a2, _mm_loadu_ps(xp1 + i))),
+                                             _mm_mul_ps(c.b1, _mm_loadu_ps(later1 + i))),
+                                  _mm_mul_ps(c.b2, _mm_loadu_ps(later2 + i)));
+      _mm_storeu_ps(later2 + i, y);
+      _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), y));
+    }
+    for (; i < width; ++i) {
+      const float y = q.a3 * xp2[i] + q.a2 * xp1[i] - q.b1 * later1[i] - q.b2 * later2[i];
+      later2[i] = y;
+      out[i] = out[i] + y;
+    }
+    std::swap(later1, later2);
+  }
+}
+
+// ---- Whole planes ----
+
 // memmove, not memcpy: the planes may be the same.
 void copyPlane(const float *source, int32_t sourceRowBytes, float *destination,
                int32_t destinationRowBytes, int32_t width, int32_t height) {
@@ -131,35 +340,95 @@ void copyPlane(const float *source, int32_t sourceRowBytes, float *destination,
   }
 }
 
-void filterRows(const SoftenCoefficients &q, const LineBuffers &line, const float *source,
-                int32_t sourceRowBytes, float *destination, int32_t destinationRowBytes,
-                int32_t width, int32_t height) {
+// The bytes a plane covers, for either sign of its row distance.
+struct ByteRange {
+  std::uintptr_t begin, end;
+};
+ByteRange bytesOf(const float *plane, int32_t rowBytes, int32_t width, int32_t height) {
+  const auto first = reinterpret_cast<std::uintptr_t>(plane);
+  const std::ptrdiff_t span = static_cast<std::ptrdiff_t>(rowBytes) * (height - 1);
+  const std::uintptr_t low = span < 0 ? first - static_cast<std::uintptr_t>(-span) : first;
+  const std::uintptr_t high = span < 0 ? first : first + static_cast<std::uintptr_t>(span);
+  return {low, high + static_cast<std::uintptr_t>(width) * sizeof(float)};
+}
+bool planesApart(const float *a, int32_t aRowBytes, const float *b, int32_t bRowBytes,
+                 int32_t width, int32_t height) {
+  const ByteRange ra = bytesOf(a, aRowBytes, width, height);
+  const ByteRange rb = bytesOf(b, bRowBytes, width, height);
+  return ra.end <= rb.begin || rb.end <= ra.begin;
+}
+
+struct Pass {
+  const SoftenCoefficients &q;
+  const LineBuffers &line;
+  std::size_t scratchFloats; // the whole scratch block, reused by the vector paths
+  float *scratch;
+};
+
+void filterRows(const Pass &pass, const float *source, int32_t sourceRowBytes, float *destination,
+                int32_t destinationRowBytes, int32_t width, int32_t height) {
+  int32_t row = 0;
+  if (planesApart(source, sourceRowBytes, destination, destinationRowBytes, width, height)) {
+    const VectorCoefficients c(pass.q);
+    const float *in[8];
+    float *out[8];
+    auto take = [&](int count) {
+      for (int k = 0; k < count; ++k) {
+        in[k] = rowOf(source, sourceRowBytes, row + k);
+        out[k] = rowOf(destination, destinationRowBytes, row + k);
+      }
+    };
+    for (; row + 8 <= height; row += 8) {
+      take(8);
+      filterRowGroups<2>(c, in, out, width);
+    }
+    for (; row + 4 <= height; row += 4) {
+      take(4);
+      filterRowGroups<1>(c, in, out, width);
+    }
+  }
   const std::size_t rowSize = static_cast<std::size_t>(width) * sizeof(float);
-  for (int32_t row = 0; row < height; ++row) {
+  for (; row < height; ++row) {
     // The row is in the input line before anything is written, so the output may go straight
     // into the destination row, also when it is the source row.
-    std::memcpy(line.input, rowOf(source, sourceRowBytes, row), rowSize);
-    const LineBuffers direct{line.input, line.forward,
+    std::memcpy(pass.line.input, rowOf(source, sourceRowBytes, row), rowSize);
+    const LineBuffers direct{pass.line.input, pass.line.forward,
                              rowOf(destination, destinationRowBytes, row)};
-    filterLine(q, direct, width);
+    filterLine(pass.q, direct, width);
   }
 }
 
-void filterColumns(const SoftenCoefficients &q, const LineBuffers &line, const float *source,
-                   int32_t sourceRowBytes, float *destination, int32_t destinationRowBytes,
-                   int32_t width, int32_t height) {
-  const auto *from = reinterpret_cast<const unsigned char *>(source);
-  auto *to = reinterpret_cast<unsigned char *>(destination);
+void filterColumns(const Pass &pass, const float *source, int32_t sourceRowBytes,
+                   float *destination, int32_t destinationRowBytes, int32_t width, int32_t height) {
   const std::ptrdiff_t fromStep = sourceRowBytes;
   const std::ptrdiff_t toStep = destinationRowBytes;
-  for (int32_t column = 0; column < width; ++column) {
-    const unsigned char *in = from + static_cast<std::ptrdiff_t>(column) * 4;
-    for (int32_t row = 0; row < height; ++row, in += fromStep)
-      std::memcpy(&line.input[row], in, sizeof(float));
-    filterLine(q, line, height);
-    unsigned char *out = to + static_cast<std::ptrdiff_t>(column) * 4;
-    for (int32_t row = 0; row < height; ++row, out += toStep)
-      std::memcpy(out, &line.output[row], sizeof(float));
+  if (planesApart(source, sourceRowBytes, destination, destinationRowBytes, width, height)) {
+    filterColumnsBySweep(pass.q, source, fromStep, destination, toStep, width, height,
+                         pass.scratch);
+    return;
+  }
+  // In place: groups of columns whose forward results fit in the scratch block.
+  const VectorCoefficients c(pass.q);
+  const auto rows = static_cast<std::size_t>(height);
+  int32_t column = 0;
+  if (8 * rows <= pass.scratchFloats)
+    for (; column + 8 <= width; column += 8)
+      filterColumnGroup<2>(c, source + column, fromStep, destination + column, toStep, pass.scratch,
+                           8 * sizeof(float), height);
+  if (4 * rows <= pass.scratchFloats)
+    for (; column + 4 <= width; column += 4)
+      filterColumnGroup<1>(c, source + column, fromStep, destination + column, toStep, pass.scratch,
+                           4 * sizeof(float), height);
+
+  // The columns left over, one at a time through the line buffers.
+  for (; column < width; ++column) {
+    const float *in = source + column;
+    for (int32_t row = 0; row < height; ++row)
+      pass.line.input[row] = *offsetBytes(in, fromStep * row);
+    filterLine(pass.q, pass.line, height);
+    float *out = destination + column;
+    for (int32_t row = 0; row < height; ++row)
+      *offsetBytes(out, toStep * row) = pass.line.output[row];
   }
 }
 
@@ -195,17 +464,17 @@ void SoftenMask(const float *source, int32_t sourceRowBytes, float *destination,
     return;
   }
   float *block = static_cast<float *>(scratch.data());
-  std::memset(block, 0, sizeof(float) * 3 * lineFloats);
   const LineBuffers line{block + kLinePad, block + lineFloats + kLinePad,
                          block + 2 * lineFloats + kLinePad};
+  const Pass pass{q, line, 3 * n + 16, block};
 
   if (alongRows)
-    filterRows(q, line, source, sourceRowBytes, destination, destinationRowBytes, width, height);
+    filterRows(pass, source, sourceRowBytes, destination, destinationRowBytes, width, height);
   if (alongColumns) {
     const float *columnSource = alongRows ? destination : source;
     const int32_t columnSourceRowBytes = alongRows ? destinationRowBytes : sourceRowBytes;
-    filterColumns(q, line, columnSource, columnSourceRowBytes, destination, destinationRowBytes,
-                  width, height);
+    filterColumns(pass, columnSource, columnSourceRowBytes, destination, destinationRowBytes, width,
+                  height);
   }
 }
 

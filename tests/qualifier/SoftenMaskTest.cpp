@@ -203,18 +203,28 @@ TEST(SoftenMask, MatchesThePlainRecurrenceBitForBit) {
 }
 
 TEST(SoftenMask, InPlaceEqualsOutOfPlace) {
+  // In place, the columns go eight or four at a time while their forward results fit in the
+  // scratch block of 3 * max(width, height) + 16 floats, else one by one.
+  struct Size {
+    int32_t width, height, padding;
+  };
+  const Size sizes[] = {{100, 20, 0}, {45, 31, 4}, {10, 100, 0}, {7, 3, 1}, {1, 5, 0}};
   const uint32_t modes[] = {SoftenAlongRows, SoftenAlongColumns,
                             SoftenAlongRows | SoftenAlongColumns};
-  for (uint32_t mode : modes) {
-    const Plane source = randomPlane(45, 31, 4, mode);
-    Plane outOfPlace(45, 31, 4);
-    SoftenMask(source.data.data(), source.rowBytes(), outOfPlace.data.data(), outOfPlace.rowBytes(),
-               45, 31, 2.5, mode);
-    Plane inPlace = source;
-    SoftenMask(inPlace.data.data(), inPlace.rowBytes(), inPlace.data.data(), inPlace.rowBytes(), 45,
-               31, 2.5, mode);
-    EXPECT_TRUE(sameBits(inPlace.data, outOfPlace.data)) << mode;
-  }
+  for (const Size &size : sizes)
+    for (uint32_t mode : modes) {
+      const Plane source = randomPlane(size.width, size.height, size.padding, mode);
+      Plane outOfPlace(size.width, size.height, size.padding);
+      SoftenMask(source.data.data(), source.rowBytes(), outOfPlace.data.data(),
+                 outOfPlace.rowBytes(), size.width, size.height, 2.5, mode);
+      Plane inPlace = source;
+      SoftenMask(inPlace.data.data(), inPlace.rowBytes(), inPlace.data.data(), inPlace.rowBytes(),
+                 size.width, size.height, 2.5, mode);
+      EXPECT_TRUE(sameBits(inPlace.data, outOfPlace.data))
+          << size.width << "x" << size.height << " mode " << mode;
+      EXPECT_TRUE(sameBits(outOfPlace.data, referencePlane(source, 2.5, mode).data))
+          << size.width << "x" << size.height << " mode " << mode;
+    }
 }
 
 TEST(SoftenMask, NoPositiveSigmaCopiesExactly) {
