@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/CurveCorrectorFilterRenderer.h"
+#include "render/CurveEvaluation.h"
 
 namespace HXFilter {
 
@@ -12,7 +12,7 @@ namespace {
 constexpr float kWeightThreshold = 0.001f;
 
 inline float evaluate(const CurveRef &curve, float v) {
-  return CurveCorrectorFilterRenderer::EvaluateCurve(curve.x, curve.y, curve.d, curve.n, v);
+  return evaluateCurve(curve.x, curve.y, curve.d, curve.n, v);
 }
 
 // One channel through its own curve and then the master curve, on the 0..255 scale, and the

@@ -1,0 +1,152 @@
+// One whole RenderFrame through the host kit at 1920x1080, in ns per pixel and bytes per
+// second (the input frame's bytes), beside a memcpy of one frame of the same pixel size.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hostkit/Host.h"
+#include "imaging/ImageConversion.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
+
+enum class Settings { Defaults, Curves, CurvesQualifier, CurvesQualifierSoften };
+
+void setCounters(benchmark::State &state, int64_t bytesPerFrame) {
+  state.SetBytesProcessed(state.iterations() * bytesPerFrame);
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      static_cast<double>(kPixels) * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// A frame of random colours in the format, made by converting float "BGra" rows.
+std::vector<unsigned char> sampleFrame(PixelFormatCode format) {
+  const int32_t bytesPerPixel = HX_BytesPerPixel(format);
+  const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(format));
+  std::mt19937 random(1080);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<float> row(4 * kWidth);
+  std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * bytesPerPixel);
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (float &v : row)
+      v = unit(random);
+    IR_Convert(row.data(), 0, kIRFormatBGRA_Float,
+               frame.data() + static_cast<size_t>(y) * kWidth * bytesPerPixel, 0, number, kWidth, 1,
+               4);
+  }
+  return frame;
+}
+
+class Effect {
+public:
+  Effect() : host_(hostkit::EffectLibrary::load(RGBCURVES_EFFECT_PATH)) {
+    host_.startUp();
+    host_.defineParameters();
+  }
+  void set(const std::string &symbol, double value) {
+    host_.setValue(host_.findParameter(symbol)->index, value);
+  }
+  void setCurve(const std::string &curve, const std::vector<std::pair<double, double>> &points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+      const std::string point = curve + "_POINT" + std::to_string(i + 1);
+      set(point + "_X", points[i].first);
+      set(point + "_Y", points[i].second);
+    }
+  }
+  void apply(Settings settings) {
+    if (settings == Settings::Defaults)
+      return;
+    setCurve("MASTER", {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+    setCurve("RED", {{0, 0}, {128, 150}, {255, 255}});
+    setCurve("GREEN", {{0, 0}, {128, 110}, {255, 255}});
+    setCurve("BLUE", {{0, 10}, {128, 128}, {255, 240}});
+    if (settings == Settings::Curves)
+      return;
+    set("HUE_OFFSET", 0);
+    set("HUE_START_THRESHOLD", 90);
+    set("HUE_START_SOFTNESS", 5);
+    set("HUE_END_THRESHOLD", 20);
+    set("HUE_END_SOFTNESS", 5);
+    set("SATURATION_START_THRESHOLD", 10);
+    set("SATURATION_START_SOFTNESS", 5);
+    set("SATURATION_END_THRESHOLD", 90);
+    set("SATURATION_END_SOFTNESS", 5);
+    set("LUMA_START_THRESHOLD", 10);
+    set("LUMA_START_SOFTNESS", 5);
+    set("LUMA_END_THRESHOLD", 90);
+    set("LUMA_END_SOFTNESS", 5);
+    if (settings == Settings::CurvesQualifierSoften)
+      set("SOFTEN", 10);
+  }
+  hostkit::Host &host() { return host_; }
+
+private:
+  hostkit::Host host_;
+};
+
+void renderFrame(benchmark::State &state, PixelFormatCode format, Settings settings) {
+  Effect effect;
+  effect.apply(settings);
+  std::vector<unsigned char> input = sampleFrame(format);
+  std::vector<unsigned char> output(input.size());
+  const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
+  const hostkit::Frame in{input.data(), rowBytes, kWidth, kHeight, format};
+  const hostkit::Frame out{output.data(), rowBytes, kWidth, kHeight, format};
+  for (auto _ : state) {
+    if (effect.host().render(in, out) != 0) {
+      state.SkipWithError("RenderFrame failed");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, static_cast<int64_t>(input.size()));
+}
+
+// The yardstick: one frame of the same bytes copied.
+void copyFrame(benchmark::State &state, int32_t bytesPerPixel) {
+  const size_t bytes = static_cast<size_t>(kPixels) * bytesPerPixel;
+  std::vector<unsigned char> source(bytes, 1), destination(bytes);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(source.data());
+    std::memcpy(destination.data(), source.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state, static_cast<int64_t>(bytes));
+}
+
+const bool registered = [] {
+  for (int32_t bytesPerPixel : {4, 16})
+    benchmark::RegisterBenchmark(
+        ("memcpy_frame/" + std::to_string(bytesPerPixel) + "B_per_pixel").c_str(), copyFrame,
+        bytesPerPixel)
+        ->Unit(benchmark::kMillisecond);
+  const struct {
+    const char *name;
+    PixelFormatCode format;
+    Settings settings;
+  } cases[] = {
+      {"RenderFrame/bgra/defaults", kPixelFormatBGRA_8, Settings::Defaults},
+      {"RenderFrame/bgra/curves", kPixelFormatBGRA_8, Settings::Curves},
+      {"RenderFrame/bgra/curves_qualifier", kPixelFormatBGRA_8, Settings::CurvesQualifier},
+      {"RenderFrame/bgra/curves_qualifier_soften10", kPixelFormatBGRA_8,
+       Settings::CurvesQualifierSoften},
+      {"RenderFrame/BGra/curves", kPixelFormatBGRA_Float, Settings::Curves},
+      {"RenderFrame/vuya/curves", kPixelFormatVUYA601_8, Settings::Curves},
+  };
+  for (const auto &c : cases)
+    benchmark::RegisterBenchmark(c.name, renderFrame, c.format, c.settings)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();

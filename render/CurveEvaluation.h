@@ -1,0 +1,70 @@
+// Evaluation of a tone curve, inline so that the row code can evaluate the three channels of a
+// pixel side by side; the renderer's InterpolateSpline and EvaluateCurve are these same
+// functions. Single precision except the steps marked double, with no fused multiply-add.
+#pragma once
+
+#include <cstdint>
+
+namespace HXFilter {
+
+// The spline's value at v; false when the bracketing points share their X.
+inline bool interpolateSpline(const float *x, const float *y, const float *d, int32_t n, float v,
+                              float *value) {
+  if (x == nullptr || y == nullptr || d == nullptr || value == nullptr || n <= 0)
+    return false;
+  // The bisection decides which interval wins when X values repeat: an input equal to a
+  // repeated X settles on the interval that starts at the last point with that X.
+  int32_t lo = 0;
+  int32_t hi = n - 1;
+  while (hi - lo > 1) {
+    const int32_t k = (hi + lo) / 2;
+    if (x[k] > v)
+      hi = k;
+    else
+      lo = k;
+  }
+  const float h = x[hi] - x[lo];
+  if (h == 0.0f)
+    return false;
+  const float a = (x[hi] - v) / h;
+  const float b = (v - x[lo]) / h;
+  const float s = ((a * a * a - a) * d[lo] + (b * b * b - b) * d[hi]) * (h * h);
+  const float line = a * y[lo] + b * y[hi];
+  *value = static_cast<float>(static_cast<double>(s) / 6.0 + static_cast<double>(line));
+  return true;
+}
+
+inline float evaluateCurve(const float *x, const float *y, const float *d, int32_t n, float v) {
+  if (x == nullptr || y == nullptr || n <= 0)
+    return v;
+  // Outside its points the curve runs on as a straight line through the end point; the cases
+  // are tried in this order and every equality is exact.
+  const float firstX = x[0];
+  const float firstY = y[0];
+  if (v < firstX) {
+    if (firstY == 0.0f)
+      return v - firstX;
+    if (firstY == 255.0f)
+      return (firstX + 255.0f) - v;
+    if (v >= 0.0f)
+      return firstY;
+    return firstY + v;
+  }
+  const float lastX = x[n - 1];
+  const float lastY = y[n - 1];
+  if (v > lastX) {
+    if (lastY == 0.0f)
+      return lastX - v;
+    if (lastY == 255.0f)
+      return (v + 255.0f) - lastX;
+    if (v <= 255.0f)
+      return lastY;
+    return v - (255.0f - lastY);
+  }
+  float value;
+  if (interpolateSpline(x, y, d, n, v, &value))
+    return value;
+  return v;
+}
+
+} // namespace HXFilter
