@@ -5,7 +5,7 @@
 # keep their own looks.
 source "$(dirname "$0")/host_test_helpers.sh"
 
-width=48 height=32 frames=5
+width=48 height=32 frames=4
 ffmpeg -v error -nostdin -f lavfi -i "testsrc2=size=${width}x${height}:rate=10" \
   -frames:v "$frames" -pix_fmt rgba -c:v rawvideo "$work/clip.nut"
 ffmpeg -v error -nostdin -i "$work/clip.nut" -start_number 0 "$work/frame_%02d.png"
@@ -14,9 +14,10 @@ frames_png=("$work"/frame_*.png)
 raw_pixels rgba "$work/input.rgba" "$work/clip.nut"
 
 # ffmpeg_frei0r OUT STDERR PARAMS: the clip through one frei0r instance, as raw RGBA. PARAMS
-# is filter_params as a user writes it: preset|set; it is quoted for ffmpeg's graph syntax.
+# is preset|set; quoted for ffmpeg's graph syntax, with the ':' of NAME:VALUE items escaped
+# from its option syntax (as the README shows).
 ffmpeg_frei0r() {
-  local out=$1 log=$2 params=$3
+  local out=$1 log=$2 params=${3//:/\\:}
   ffmpeg -v warning -nostdin -y -i "$work/clip.nut" \
     -vf "frei0r=filter_name=rgbcurves:filter_params='$params'" \
     -f rawvideo -pix_fmt rgba "$out" 2>"$log"
@@ -35,7 +36,7 @@ for look in "${looks[@]}"; do
     continue
   fi
   reference_render "$work/ref_$tag" "$preset" "$items" "${frames_png[@]}"
-  raw_pixels rgba "$work/ref_$tag.rgba" "$work/ref_${tag}"_*.png
+  raw_pixels rgba "$work/ref_$tag.rgba" "$work/ref_${tag}_%02d.png"
   if cmp -s "$work/input.rgba" "$work/$tag.rgba"; then
     fail "$label: the frames came out unchanged"
   elif cmp -s "$work/ref_$tag.rgba" "$work/$tag.rgba"; then
@@ -80,7 +81,7 @@ if ffmpeg -v warning -nostdin -y -i "$work/clip.nut" -filter_complex "$graph" \
      -map "[cool]" -f rawvideo -pix_fmt rgba "$work/two_cool.rgba" 2>"$work/two.log"; then
   for name in warm cool; do
     reference_render "$work/ref_two_$name" "$work/$name.json" "" "${frames_png[@]}"
-    raw_pixels rgba "$work/ref_two_$name.rgba" "$work/ref_two_${name}"_*.png
+    raw_pixels rgba "$work/ref_two_$name.rgba" "$work/ref_two_${name}_%02d.png"
     cmp -s "$work/ref_two_$name.rgba" "$work/two_$name.rgba" &&
       pass "two instances: the $name one gives its own preset's frames" ||
       fail "two instances: the $name one differs from its preset's frames"
