@@ -181,6 +181,31 @@ TEST_P(EveryFormat, DefaultParametersGiveTheInputBack) {
         << hostkit::formatName(format) << " value " << i;
 }
 
+// With curves and a qualifier, each format gives exactly the bytes of the same correction done
+// on its float "BGra" picture and then encoded: the pipeline's own conversions are the only
+// difference between the formats.
+TEST_P(EveryFormat, CorrectionMatchesTheFloatPathBitForBit) {
+  const PixelFormatCode format = GetParam();
+  setCurve("MASTER", {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  setCurve("RED", {{0, 255}, {255, 0}});
+  setCurve("BLUE", {{0, 20}, {128, 100}, {255, 230}});
+  set("LUMA_START_THRESHOLD", 10);
+  set("LUMA_START_SOFTNESS", 10);
+  set("LUMA_END_THRESHOLD", 80);
+  set("LUMA_END_SOFTNESS", 10);
+  TestFrame input = encode(chart(), format);
+  TestFrame output(format, input.width, input.height);
+  ASSERT_EQ(render(input, output), 0);
+
+  Picture picture = decode(input);
+  TestFrame floatInput = encode(picture, kPixelFormatBGRA_Float);
+  TestFrame floatOutput(kPixelFormatBGRA_Float, input.width, input.height);
+  ASSERT_EQ(render(floatInput, floatOutput), 0);
+  TestFrame expected = encode(decode(floatOutput), format);
+  EXPECT_EQ(output.bytes, expected.bytes) << hostkit::formatName(format);
+  EXPECT_NE(output.bytes, input.bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(RenderFrame, EveryFormat, ::testing::ValuesIn(kAllFormats),
                          [](const auto &info) { return hostkit::formatName(info.param); });
 
