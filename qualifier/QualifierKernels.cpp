@@ -58,7 +58,8 @@ constexpr std::array<QualifierKernel, sizeof...(I)> makeKernelTable(std::index_s
 
 } // namespace
 
-const std::array<QualifierKernel, kQualifierKernelCount> kQualifierKernels =
+// constinit: filled at compile time, so no static initialiser can see it empty.
+constinit const std::array<QualifierKernel, kQualifierKernelCount> kQualifierKernels =
     makeKernelTable(std::make_index_sequence<kQualifierKernelCount>{});
 
 QualifierKernel QualifierSettings::selectKernel() const {

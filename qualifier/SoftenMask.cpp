@@ -51,9 +51,9 @@ namespace {
 constexpr std::ptrdiff_t kLinePad = 2;
 
 struct LineBuffers {
-  float *input;   // x[0..L-1], zero at -2, -1, L, L+1
-  float *forward; // y+[0..L-1], zero at -2, -1
-  float *output;  // y+ + y-
+  float *input;   // x[0..L-1]
+  float *forward; // y+[0..L-1]
+  float *output;  // y+[0..L-1] + y-[0..L-1]
 };
 
 // Filters input[0..length-1] into output. The loops run four samples a step, each sample with

@@ -2,6 +2,7 @@
 // per pixel and bytes per second, beside memcpy of the same bytes as the yardstick.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -43,18 +44,30 @@ HXFilter::QualifierSettings benchmarkSettings() {
   return s;
 }
 
+// Pixels scattered at random over the colour space (the branches of the window tests mispredict
+// often), or a smooth sweep as along a row of a picture.
+enum Pattern { kRandom = 0, kSmooth = 1 };
+
 // Reads Y, Cb, Cr (12 bytes) and writes the weight (4 bytes) per pixel.
 void BM_Kernel(benchmark::State &state) {
   const auto index = static_cast<uint32_t>(state.range(0));
+  const auto pattern = static_cast<Pattern>(state.range(1));
   const HXFilter::QualifierKernel kernel = HXFilter::kQualifierKernels[index];
   const HXFilter::QualifierSettings settings = benchmarkSettings();
   std::mt19937 random(index);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f), chroma(-0.5f, 0.5f);
   std::vector<float> y(kRowWidth), cb(kRowWidth), cr(kRowWidth), weight(kRowWidth);
   for (int32_t x = 0; x < kRowWidth; ++x) {
-    y[x] = unit(random);
-    cb[x] = chroma(random);
-    cr[x] = chroma(random);
+    if (pattern == kRandom) {
+      y[x] = unit(random);
+      cb[x] = chroma(random);
+      cr[x] = chroma(random);
+    } else {
+      const float t = static_cast<float>(x) / kRowWidth;
+      y[x] = 0.2f + 0.6f * t;
+      cb[x] = 0.4f * std::cos(6.2831855f * t);
+      cr[x] = 0.4f * std::sin(6.2831855f * t);
+    }
   }
   for (auto _ : state) {
     for (int32_t x = 0; x < kRowWidth; ++x)
@@ -64,7 +77,7 @@ void BM_Kernel(benchmark::State &state) {
   }
   setPixelCounters(state, kRowWidth, kRowWidth * 16);
 }
-BENCHMARK(BM_Kernel)->ArgName("index")->Arg(0)->Arg(2)->Arg(8)->Arg(56);
+BENCHMARK(BM_Kernel)->ArgNames({"index", "smooth"})->ArgsProduct({{0, 2, 8, 56}, {0, 1}});
 
 void BM_MemcpyKernelRow(benchmark::State &state) {
   std::vector<unsigned char> source(kRowWidth * 12, 1), destination(kRowWidth * 12);

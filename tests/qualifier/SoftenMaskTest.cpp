@@ -227,6 +227,29 @@ TEST(SoftenMask, InPlaceEqualsOutOfPlace) {
     }
 }
 
+// Planes stored bottom-up: the first row at the highest address, a negative row distance.
+TEST(SoftenMask, NegativeRowDistances) {
+  const uint32_t modes[] = {SoftenAlongRows, SoftenAlongColumns,
+                            SoftenAlongRows | SoftenAlongColumns};
+  for (uint32_t mode : modes) {
+    const Plane source = randomPlane(21, 13, 2, 40 + mode);
+    Plane flippedSource(21, 13, 2);
+    for (int32_t y = 0; y < 13; ++y)
+      for (int32_t x = 0; x < 21; ++x)
+        flippedSource.at(x, 12 - y) = source.at(x, y);
+    Plane flippedDestination(21, 13, 1);
+    SoftenMask(&flippedSource.at(0, 12), -flippedSource.rowBytes(), &flippedDestination.at(0, 12),
+               -flippedDestination.rowBytes(), 21, 13, 1.5, mode);
+    const Plane expected = referencePlane(source, 1.5, mode);
+    bool same = true;
+    for (int32_t y = 0; y < 13; ++y)
+      for (int32_t x = 0; x < 21; ++x)
+        same = same && std::bit_cast<uint32_t>(flippedDestination.at(x, 12 - y)) ==
+                           std::bit_cast<uint32_t>(expected.at(x, y));
+    EXPECT_TRUE(same) << mode;
+  }
+}
+
 TEST(SoftenMask, NoPositiveSigmaCopiesExactly) {
   struct Case {
     double sigma;
