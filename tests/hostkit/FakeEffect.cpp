@@ -7,6 +7,7 @@
 //   FAKE_BAD_DESCRIPTOR  the descriptor claims 12 properties
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "host/HostInterface.h"
@@ -166,6 +167,10 @@ constexpr Definition kDefinitions[] = {
 constexpr int kDefinitionCount = sizeof kDefinitions / sizeof kDefinitions[0];
 // Indices the render reads.
 constexpr int kViewMode = 1, kShowSplit = 2, kPercent = 3, kInvert = 13;
+
+// Commands of this fake only.
+constexpr int32_t kFakeCommandLookupProbe = 100;
+constexpr int32_t kFakeCommandMisuseProbe = 101;
 
 const char *kAcquireMessage = "Not able to acquire HXFX Suite.";
 
@@ -355,6 +360,39 @@ int32_t render(HostInput *in, HostOutput *out, ParamRecord **params, ImageBuffer
   return 0;
 }
 
+// Lookups the parameter set never makes: a key without "=", a default text holding "=",
+// ids past the table and a handle the host never gave out.
+int32_t lookupProbe(HostInput *in) {
+  for (int32_t id : {0, 14, 15, 16, 999, -1}) {
+    in->callbacks->LookupString(stringHandle(in), id, 0, 0);
+  }
+  in->callbacks->LookupString(&gTable, 1, 0, 0);
+  return 0;
+}
+
+// Callbacks without an effect reference, given what no host should accept; their results go
+// into the message as numbers.
+int32_t misuseProbe(HostInput *in, HostOutput *out) {
+  const HostCallbacks *cb = in->callbacks;
+  void *bogus = &gTable;
+  cb->ReleaseStrings(&bogus);
+  cb->DisposeHandle(reinterpret_cast<HostHandle>(&bogus));
+  const void *table = &gTable;
+  int32_t unknownSuite = in->suites->AcquireSuite("No Such Suite", 1, &table);
+  bool cleared = table == nullptr;
+  int32_t wrongVersion = in->suites->AcquireSuite(HX_PIXEL_FORMAT_SUITE, 2, &table);
+  int32_t notHeld = in->suites->ReleaseSuite(HX_PIXEL_FORMAT_SUITE, 1);
+  PixelFormatCode code = 0;
+  const void *formats = nullptr;
+  in->suites->AcquireSuite(HX_PIXEL_FORMAT_SUITE, 1, &formats);
+  int32_t noBuffer = static_cast<const PixelFormatSuite *>(formats)->GetPixelFormat(nullptr, &code);
+  in->suites->ReleaseSuite(HX_PIXEL_FORMAT_SUITE, 1);
+  int32_t noSlot = cb->RegisterStrings(nullptr, 4321);
+  std::snprintf(out->message, sizeof out->message, "%d %d %d %d %d %s", unknownSuite, wrongVersion,
+                notHeld, noBuffer, noSlot, cleared ? "cleared" : "kept");
+  return 0;
+}
+
 } // namespace
 
 extern "C"
@@ -373,6 +411,10 @@ extern "C"
     return defineParameters(in, out);
   case kEffectCommandRenderFrame:
     return render(in, out, params, output);
+  case kFakeCommandLookupProbe:
+    return lookupProbe(in);
+  case kFakeCommandMisuseProbe:
+    return misuseProbe(in, out);
   default:
     return 0;
   }
