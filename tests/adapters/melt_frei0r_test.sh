@@ -44,16 +44,20 @@ else
 fi
 
 # ---- Renderings equal the command-line host's ----
-#        label            preset            set items (NAME:VALUE, as melt needs)
-looks=("preset|$work/warm.json|"
-       "preset and set|$work/cool.json|MASTER_POINT2_Y:100;RED_POINT1_Y:30"
-       "set only||MASTER_POINT2_X:96;MASTER_POINT2_Y:140")
+# With threads=N melt makes one instance of a band's height and updates it from N threads
+# at once, each on its own band: a look that works pixel by pixel must not notice.
+#        label            preset            set items (NAME:VALUE, as melt needs)   more
+looks=("preset|$work/warm.json||"
+       "preset and set|$work/cool.json|MASTER_POINT2_Y:100;RED_POINT1_Y:30|"
+       "set only||MASTER_POINT2_X:96;MASTER_POINT2_Y:140|"
+       "preset in 4 bands at once|$work/warm.json|RED_POINT2_Y:90|threads=4")
 for look in "${looks[@]}"; do
-  IFS='|' read -r label preset items <<<"$look"
+  IFS='|' read -r label preset items more <<<"$look"
   tag=${label// /_}
   properties=()
   [ -z "$preset" ] || properties+=("preset=$preset")
   [ -z "$items" ] || properties+=("set=$items")
+  [ -z "$more" ] || properties+=("$more")
   if ! melt_render "$work/$tag.png" "$work/$tag.log" "${properties[@]}" || [ ! -s "$work/$tag.png" ]; then
     fail "$label: melt failed: $(cat "$work/$tag.log")"
     continue
