@@ -15,7 +15,7 @@ struct ThrowingHost {
   static inline const char *throwIn = ""; // the callback that throws
   static inline int releasedStrings = 0;
   static inline int releasedSuites = 0;
-  static inline void* handleBlock = nullptr; // the 8-byte global data block
+  static inline void *handleBlock = nullptr; // the 8-byte global data block
   static inline void *block = &handleBlock;
 
   static void maybeThrow(const char *name) {

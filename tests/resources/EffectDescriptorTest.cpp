@@ -51,7 +51,7 @@ std::vector<uint8_t> le32(uint32_t v) {
           static_cast<uint8_t>(v >> 24)};
 }
 
-std::vector<uint8_t> lengthPrefixed(const std::string& text, std::size_t fill) {
+std::vector<uint8_t> lengthPrefixed(const std::string &text, std::size_t fill) {
   std::vector<uint8_t> data(1 + text.size() + fill, 0);
   data[0] = static_cast<uint8_t>(text.size());
   std::copy(text.begin(), text.end(), data.begin() + 1);
