@@ -361,6 +361,10 @@ TEST(KernelTable, EveryEntryMatchesTheGeneralKernelBitForBit) {
   constexpr int kPixelsPerSettings = 25;
   for (int n = 0; n < kSettings; ++n) {
     const QualifierSettings s = random.settings();
+    const float *members = &s.hueStartSoftness;
+    bool finite = true;
+    for (int m = 0; m < 16; ++m)
+      finite = finite && !std::isnan(members[m]);
     for (int p = 0; p < kPixelsPerSettings; ++p) {
       float y, cb, cr;
       random.pixel(y, cb, cr);
@@ -370,6 +374,10 @@ TEST(KernelTable, EveryEntryMatchesTheGeneralKernelBitForBit) {
         ASSERT_TRUE(sameBits(actual, expected))
             << "kernel " << i << " at Y " << y << " Cb " << cb << " Cr " << cr << ": " << actual
             << " expected " << expected;
+        // For inputs that are all numbers the weight lies between 0 and 1.
+        if (finite && !std::isnan(y + cb + cr)) {
+          ASSERT_TRUE(actual >= 0.0f && actual <= 1.0f) << "kernel " << i << ": " << actual;
+        }
       }
       // The entry that selectKernel takes for these settings is the same function.
       ASSERT_EQ(s.selectKernel(), kQualifierKernels[s.kernelIndex()]);
