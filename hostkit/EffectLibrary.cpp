@@ -24,10 +24,11 @@ std::shared_ptr<EffectLibrary> EffectLibrary::load(const std::string &path) {
   ::dlerror();
   void *symbol = ::dlsym(handle, entryName.c_str());
   if (symbol == nullptr) {
+    // The loader's text lives only until its next call: keep a copy before closing.
     const char *reason = ::dlerror();
+    std::string detail = reason != nullptr ? std::string(" (") + reason + ")" : std::string();
     ::dlclose(handle);
-    throw Error(path + ": does not export the entry point \"" + entryName + "\"" +
-                (reason ? std::string(" (") + reason + ")" : std::string()));
+    throw Error(path + ": does not export the entry point \"" + entryName + "\"" + detail);
   }
 
   std::shared_ptr<EffectLibrary> library(new EffectLibrary);
