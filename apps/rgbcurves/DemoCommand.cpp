@@ -36,7 +36,7 @@ int runDemo(const DemoOptions &options) {
     assignments.insert(assignments.end(), extra.begin(), extra.end());
     grader.setLook(assignments);
     OutputFile output(path(name));
-    writeImage(output.temporaryPath(), grader.grade(sample, sample.format), like);
+    writeImage(output.temporaryPath(), grader.grade(sample, sample.format), like, output.target());
     output.commit();
     written.push_back(output.target());
   };

@@ -1,10 +1,14 @@
 #include "apps/rgbcurves/ImageFile.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rgbcurves {
 namespace {
@@ -50,6 +54,33 @@ template <typename T> std::vector<T> fromBGRA(const Picture &picture, int channe
   return file;
 }
 
+// libpng reports a damaged file on stderr by itself before OpenImageIO hands the error
+// back; the error message says it once, so the library's own lines are silenced.
+class QuietStderr {
+public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0)
+      ::dup2(null, STDERR_FILENO);
+    if (null >= 0)
+      ::close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr &) = delete;
+  QuietStderr &operator=(const QuietStderr &) = delete;
+
+private:
+  int saved_ = -1;
+};
+
 HostRatio ratioOf(float aspect) {
   if (!(aspect > 0) || !std::isfinite(aspect))
     return {1, 1};
@@ -89,6 +120,7 @@ ImageFile readImage(const std::string &path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     throw std::runtime_error(path + ": no such file");
+  const QuietStderr quiet;
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1); // the pixels as stored, never unpremultiplied
   auto input = OIIO::ImageInput::open(path, &config);
@@ -127,7 +159,9 @@ ImageFile readImage(const std::string &path) {
   return image;
 }
 
-void writeImage(const std::string &path, const Picture &picture, const ImageFile &like) {
+void writeImage(const std::string &path, const Picture &picture, const ImageFile &like,
+                const std::string &shownName) {
+  const QuietStderr quiet;
   const bool alpha = like.spec.nchannels == 2 || like.spec.nchannels == 4;
   const int channels = alpha ? 4 : 3;
   OIIO::ImageSpec spec(picture.width, picture.height, channels, like.spec.format);
@@ -139,9 +173,10 @@ void writeImage(const std::string &path, const Picture &picture, const ImageFile
   }
   auto output = OIIO::ImageOutput::create(path);
   if (!output)
-    throw std::runtime_error(path + ": cannot write an image of this type: " + OIIO::geterror());
+    throw std::runtime_error(shownName +
+                             ": cannot write an image of this type: " + OIIO::geterror());
   if (!output->open(path, spec))
-    throw std::runtime_error(path + ": cannot write the image: " + output->geterror());
+    throw std::runtime_error(shownName + ": cannot write the image: " + output->geterror());
   const OIIO::TypeDesc type = storageType(picture.format);
   bool written = false;
   if (type == OIIO::TypeDesc::UINT8)
@@ -151,12 +186,16 @@ void writeImage(const std::string &path, const Picture &picture, const ImageFile
   else
     written = output->write_image(type, fromBGRA<float>(picture, channels).data());
   if (!written || !output->close())
-    throw std::runtime_error(path + ": cannot write the image: " + output->geterror());
+    throw std::runtime_error(shownName + ": cannot write the image: " + output->geterror());
 }
 
-bool isImagePath(const std::string &path) {
-  auto output = OIIO::ImageOutput::create(path);
-  return output != nullptr;
+void checkImageOutputPath(const std::string &path) {
+  if (!OIIO::ImageOutput::create(path)) {
+    OIIO::geterror(); // cleared: the message below says it better
+    throw std::runtime_error(path + ": no image type goes by the extension \"" +
+                             std::filesystem::path(path).extension().string() +
+                             "\" (expected .png, .tif, .exr, .jpg, .dpx...)");
+  }
 }
 
 } // namespace rgbcurves

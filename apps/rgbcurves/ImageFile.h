@@ -24,10 +24,12 @@ PixelFormatCode naturalFormat(const OIIO::TypeDesc &type);
 ImageFile readImage(const std::string &path);
 
 // Writes picture in the layout of like: its channels (grey becomes RGB, since the curves
-// may colour it), its data type and its metadata. The file type follows path's extension.
-void writeImage(const std::string &path, const Picture &picture, const ImageFile &like);
+// may colour it), its data type and its metadata. The file type follows path's extension;
+// messages name the file shownName (the target of a temporary path).
+void writeImage(const std::string &path, const Picture &picture, const ImageFile &like,
+                const std::string &shownName);
 
-// True when path's extension names a format OpenImageIO writes or reads as a still image.
-bool isImagePath(const std::string &path);
+// Throws unless path's extension names an image type OpenImageIO writes.
+void checkImageOutputPath(const std::string &path);
 
 } // namespace rgbcurves

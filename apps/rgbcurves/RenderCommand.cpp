@@ -17,6 +17,8 @@ int runRender(const RenderOptions &options) {
                                       "such as .mp4, .mov or .mkv"
                                     : "an image grades into an image: expected an image "
                                       "extension such as .png, .tif or .exr"));
+  if (!video)
+    checkImageOutputPath(options.output);
   const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
   Grader grader(library);
   const auto look = buildLook(options.look, grader.parameters());
@@ -34,7 +36,7 @@ int runRender(const RenderOptions &options) {
   grader.setPixelAspect(image.pixelAspect);
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
   OutputFile output(options.output);
-  writeImage(output.temporaryPath(), graded, image);
+  writeImage(output.temporaryPath(), graded, image, options.output);
   output.commit();
   return 0;
 }

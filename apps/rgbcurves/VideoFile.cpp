@@ -11,9 +11,13 @@ extern "C" {
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/OutputFile.h"
@@ -54,6 +58,28 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
 
+// The libraries explain a failure in their log rather than in its code ("Invalid argument");
+// the last such line is kept, unprinted, to complete the one line of the error message.
+std::mutex gLogMutex;
+std::string gLastLogLine;
+
+void keepLastLogLine(void *, int level, const char *format, va_list arguments) {
+  if (level > AV_LOG_ERROR)
+    return;
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  std::lock_guard lock(gLogMutex);
+  gLastLogLine = text;
+}
+
+std::string takeLastLogLine() {
+  std::lock_guard lock(gLogMutex);
+  return std::exchange(gLastLogLine, {});
+}
+
 std::string errorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
@@ -61,8 +87,9 @@ std::string errorText(int code) {
 }
 
 void check(int code, const std::string &what) {
+  const std::string logged = takeLastLogLine();
   if (code < 0)
-    throw std::runtime_error(what + ": " + errorText(code));
+    throw std::runtime_error(what + ": " + (logged.empty() ? errorText(code) : logged));
 }
 
 FramePtr newFrame() {
@@ -233,6 +260,7 @@ public:
   explicit VideoGrader(const VideoJob &job) : job_(job), output_(job.output) {}
 
   void run() {
+    codec_ = findEncoder(job_.encoder); // a wrong name fails before any work
     openInput();
     openOutput();
     transcode();
@@ -279,7 +307,7 @@ private:
     out_.reset(raw);
 
     const AVStream *inVideo = in_->streams[videoIndex_];
-    const AVCodec *codec = findEncoder(job_.encoder);
+    const AVCodec *codec = codec_;
     encoder_.reset(avcodec_alloc_context3(codec));
     AVCodecContext &e = *encoder_;
     e.width = decoder_->width;
@@ -444,6 +472,7 @@ private:
   InputPtr in_;
   CodecPtr decoder_;
   OutputPtr out_;
+  const AVCodec *codec_ = nullptr;
   CodecPtr encoder_;
   int videoIndex_ = -1;
   int outVideoIndex_ = -1;
@@ -457,7 +486,7 @@ private:
 } // namespace
 
 void gradeVideo(const VideoJob &job) {
-  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_callback(keepLastLogLine);
   VideoGrader(job).run();
 }
 

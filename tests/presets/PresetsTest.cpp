@@ -318,7 +318,7 @@ TEST(CurveFile, RefusesCorruptFiles) {
       {{}, "look.acv: not a valid .acv curve file: it ends at byte 0 where the version"},
       {{0, 4, 0}, "ends at byte 3 where the number of curves was expected"},
       {acvBytes({}), "it holds no curves"},
-      {truncated, "ends at byte 11 where a point of the master curve was expected"},
+      {truncated, "ends at byte 13 where a point of the master curve was expected"},
       {acvBytes({{{0, 0}}, seventeen}), "look.acv: the red curve has 17 points: at most 16"},
       {acvBytes({{{0, 0}, {300, 255}}}), "master curve, point 2 (255, 300)"},
       {acvBytes({{{0, 200}, {255, 100}}}), "expected X greater than the previous point's 200"},

@@ -1,0 +1,42 @@
+// Runs the built rgbcurves (or any program) as a child process and collects what it did.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace clitest {
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs program with arguments, stdout and stderr captured, in the current directory;
+// environment entries "NAME=VALUE" are added to (or replace) the inherited ones.
+RunResult runProgram(const std::string &program, const std::vector<std::string> &arguments,
+                     const std::vector<std::string> &environment = {});
+RunResult runCli(const std::vector<std::string> &arguments,
+                 const std::vector<std::string> &environment = {});
+// Runs a shell command line; fails the test if it exits non-zero.
+std::string shell(const std::string &command);
+
+// A fresh directory for one test, removed afterwards.
+class ScratchDirectory {
+public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::filesystem::path &path() const { return path_; }
+  std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+  std::vector<std::string> entries() const; // file names, sorted
+
+private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
+
+} // namespace clitest

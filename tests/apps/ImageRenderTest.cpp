@@ -1,0 +1,147 @@
+// rgbcurves render on still images: what it writes equals the same pixels rendered through
+// the host kit in process, in every depth, with and without alpha, and in any of the eight
+// formats; the identity look gives the input back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/apps/CliRunner.h"
+#include "tests/apps/TestPictures.h"
+
+namespace {
+
+using clitest::FilePixels;
+using clitest::runCli;
+using clitest::ScratchDirectory;
+
+constexpr const char *kLook = R"({
+  "curves": {
+    "master": [[0, 0], [70, 90], [190, 200], [255, 255]],
+    "red": [[0, 10], [128, 150], [255, 250]],
+    "blue": [[20, 0], [255, 235]]
+  },
+  "qualifier": {
+    "hue": { "offset": 0, "startThreshold": 5, "startSoftness": 10, "endThreshold": 60,
+             "endSoftness": 10 },
+    "soften": 3
+  }
+})";
+
+struct ImageCase {
+  const char *name;
+  const char *extension;
+  OIIO::TypeDesc type;
+  int channels;
+  float pixelAspect;
+};
+
+std::ostream &operator<<(std::ostream &out, const ImageCase &c) {
+  return out << c.name;
+}
+
+const ImageCase kImageCases[] = {
+    {"png8_rgb", ".png", OIIO::TypeDesc::UINT8, 3, 1},
+    {"png8_rgba", ".png", OIIO::TypeDesc::UINT8, 4, 1},
+    {"png16_rgba", ".png", OIIO::TypeDesc::UINT16, 4, 1},
+    {"png16_grey", ".png", OIIO::TypeDesc::UINT16, 1, 1},
+    {"tif16_rgb", ".tif", OIIO::TypeDesc::UINT16, 3, 1},
+    // Float: "BGra" rows straight to the effect, compared bit for bit; the file's pixel
+    // aspect reaches the soften radius.
+    {"exr_float_rgba", ".exr", OIIO::TypeDesc::FLOAT, 4, 2},
+    {"exr_float_rgb", ".exr", OIIO::TypeDesc::FLOAT, 3, 1},
+};
+
+// Exact, also for floats: the bits must match.
+void expectSamePixels(const FilePixels &actual, const FilePixels &expected) {
+  ASSERT_EQ(actual.width, expected.width);
+  ASSERT_EQ(actual.height, expected.height);
+  ASSERT_EQ(actual.channels, expected.channels);
+  ASSERT_EQ(actual.type, expected.type);
+  ASSERT_EQ(actual.values.size(), expected.values.size());
+  size_t differences = 0, first = 0;
+  for (size_t i = 0; i < actual.values.size(); ++i)
+    if (std::memcmp(&actual.values[i], &expected.values[i], sizeof(float)) != 0 &&
+        differences++ == 0)
+      first = i;
+  EXPECT_EQ(differences, 0u) << "first at value " << first << ": " << actual.values[first]
+                             << " instead of " << expected.values[first];
+}
+
+class ImageRender : public testing::TestWithParam<ImageCase> {
+protected:
+  ScratchDirectory dir;
+  std::string input() const { return dir / (std::string("in") + GetParam().extension); }
+  std::string output() const { return dir / (std::string("out") + GetParam().extension); }
+  FilePixels writeInput() {
+    const auto &c = GetParam();
+    const FilePixels pixels = clitest::makePattern(37, 23, c.channels, c.type, 7);
+    clitest::writePicture(input(), pixels, c.pixelAspect);
+    return pixels;
+  }
+};
+
+TEST_P(ImageRender, EqualsTheInProcessRender) {
+  const FilePixels pixels = writeInput();
+  clitest::writeFile(dir / "look.json", kLook);
+  const auto r = runCli({"render", input(), output(), "--preset", dir / "look.json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const float aspect = GetParam().pixelAspect;
+  expectSamePixels(
+      clitest::readPicture(output()),
+      clitest::renderInProcess(pixels, {dir / "look.json"}, {}, 0, {int32_t(aspect), 1}));
+  // The temporary file was renamed into place: nothing else is left.
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"in" + std::string(GetParam().extension), "look.json",
+                                      "out" + std::string(GetParam().extension)}));
+}
+
+TEST_P(ImageRender, IdentityLookGivesTheInputBack) {
+  FilePixels pixels = writeInput();
+  const auto r = runCli({"render", input(), output()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  FilePixels result = clitest::readPicture(output());
+  if (pixels.channels == 1) { // grey comes back as RGB
+    FilePixels rgb = pixels;
+    rgb.channels = 3;
+    rgb.values.clear();
+    for (float v : pixels.values)
+      rgb.values.insert(rgb.values.end(), {v, v, v});
+    pixels = rgb;
+  }
+  if (pixels.type != OIIO::TypeDesc::FLOAT) {
+    expectSamePixels(result, pixels);
+    return;
+  }
+  // Floats: the identity spline is exact only up to the rounding of its arithmetic.
+  ASSERT_EQ(result.values.size(), pixels.values.size());
+  for (size_t i = 0; i < pixels.values.size(); ++i)
+    ASSERT_NEAR(result.values[i], pixels.values[i], 1e-6f * (1 + std::abs(pixels.values[i])))
+        << "value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImageRender, testing::ValuesIn(kImageCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --format hands the effect the frames in any of the eight formats, case-sensitively.
+class FormatChoice : public testing::TestWithParam<const char *> {};
+
+TEST_P(FormatChoice, EqualsTheInProcessRenderInThatFormat) {
+  ScratchDirectory dir;
+  const FilePixels pixels = clitest::makePattern(29, 17, 4, OIIO::TypeDesc::UINT16, 3);
+  clitest::writePicture(dir / "in.png", pixels);
+  clitest::writeFile(dir / "look.json", kLook);
+  const auto r = runCli({"render", dir / "in.png", dir / "out.png", "--preset", dir / "look.json",
+                         "--format", GetParam()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectSamePixels(
+      clitest::readPicture(dir / "out.png"),
+      clitest::renderInProcess(pixels, {dir / "look.json"}, {}, hostkit::formatCode(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatChoice,
+                         testing::Values("BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya",
+                                         "VUYA"));
+
+} // namespace

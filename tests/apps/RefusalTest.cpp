@@ -1,0 +1,154 @@
+// Every refusal of rgbcurves: a non-zero exit, one line on stderr that says what was wrong,
+// and no file left behind (neither the output nor a temporary one); an output that existed
+// before stays as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/apps/CliRunner.h"
+#include "tests/apps/TestPictures.h"
+
+namespace {
+
+using clitest::ScratchDirectory;
+
+struct Refusal {
+  const char *name;
+  std::vector<std::string> args;        // "@" stands for the scratch directory
+  std::vector<std::string> environment; // likewise
+  const char *message;
+};
+
+std::ostream &operator<<(std::ostream &out, const Refusal &c) {
+  return out << c.name;
+}
+
+const std::string kSeventeenPointCurve = [] {
+  std::string bytes = {0, 4, 0, 1, 0, 17};
+  for (int i = 0; i < 17; ++i)
+    bytes += {0, char(i * 15), 0, char(i * 15)};
+  return bytes;
+}();
+
+const Refusal kRefusals[] = {
+    {"bad_json",
+     {"render", "@/in.png", "@/out.png", "--preset", "@/bad.json"},
+     {},
+     "bad.json: not valid JSON: parse error at line 1"},
+    {"unknown_key",
+     {"render", "@/in.png", "@/out.png", "--preset", "@/unknown.json"},
+     {},
+     "unknown.json: \"qualifier.sofen\": unknown key"},
+    {"out_of_range_in_preset",
+     {"render", "@/in.png", "@/out.png", "--preset", "@/range.json"},
+     {},
+     "SPLIT_VIEW_PERCENT = 150 is out of range: expected 0 to 100"},
+    {"out_of_range_set",
+     {"render", "@/in.png", "@/out.png", "--set", "EDGE_THINNING=-101"},
+     {},
+     "--set EDGE_THINNING = -101 is out of range: expected -100 to 100"},
+    {"popup_out_of_range",
+     {"render", "@/in.png", "@/out.png", "--set", "INVERT=4"},
+     {},
+     "INVERT = 4 is out of range: expected \"None\", \"Invert Limit Color\", \"Invert Mask\""},
+    {"unknown_parameter",
+     {"render", "@/in.png", "@/out.png", "--set", "CURVINESS=3"},
+     {},
+     "unknown parameter \"CURVINESS\""},
+    {"unknown_identifier",
+     {"render", "@/in.png", "@/out.png", "--set", "166=3"},
+     {},
+     "unknown parameter identifier 166"},
+    {"set_without_value",
+     {"render", "@/in.png", "@/out.png", "--set", "SOFTEN"},
+     {},
+     "\"SOFTEN\": expected NAME=VALUE or NAME:VALUE"},
+    {"missing_input", {"render", "@/missing.png", "@/out.png"}, {}, "missing.png: no such file"},
+    {"missing_preset",
+     {"render", "@/in.png", "@/out.png", "--preset", "@/missing.json"},
+     {},
+     "missing.json: cannot open the preset file: No such file or directory"},
+    {"corrupt_image",
+     {"render", "@/corrupt.png", "@/out.png"},
+     {},
+     "corrupt.png: cannot read the image"},
+    {"corrupt_curve_file",
+     {"render", "@/in.png", "@/out.png", "--preset", "@/corrupt.acv"},
+     {},
+     "corrupt.acv: not a valid .acv curve file"},
+    {"curve_file_over_16_points",
+     {"render", "@/in.png", "@/out.png", "--preset", "@/17.acv"},
+     {},
+     "17.acv: the master curve has 17 points: at most 16 are allowed"},
+    {"corrupt_video",
+     {"render", "@/corrupt.mkv", "@/out.mkv"},
+     {},
+     "corrupt.mkv: cannot read the video"},
+    {"output_is_input", {"render", "@/in.png", "@/in.png"}, {}, "the output is the input itself"},
+    {"output_is_input_spelt_otherwise",
+     {"render", "@/in.png", "@/./sub/../in.png"},
+     {},
+     "the output is the input itself"},
+    {"output_directory_missing", {"render", "@/in.png", "@/nowhere/out.png"}, {}, "does not exist"},
+    {"image_into_video", {"render", "@/in.png", "@/out.mp4"}, {}, "an image grades into an image"},
+    {"unknown_format", {"render", "@/in.png", "@/out.png", "--format", "BGRA"}, {}, "--format"},
+    {"unknown_encoder",
+     {"render", "@/in.mkv", "@/out.mkv", "--encoder", "nonesuch"},
+     {},
+     "unknown video encoder \"nonesuch\""},
+    {"unknown_image_type",
+     {"render", "@/in.png", "@/out.unknownext"},
+     {},
+     "out.unknownext: no image type goes by the extension \".unknownext\""},
+    {"effect_option_missing", {"info", "--effect", "@/none.so"}, {}, "none.so"},
+    {"effect_variable_missing", {"params"}, {"RGBCURVES_EFFECT=@/none.so"}, "none.so"},
+    {"plot_over_its_image",
+     {"plot", "--image", "@/in.png", "-o", "@/in.png"},
+     {},
+     "the output is the input itself"},
+    {"unknown_command", {"grade", "@/in.png"}, {}, "rgbcurves"},
+};
+
+std::vector<std::string> expand(const std::vector<std::string> &items, const std::string &dir) {
+  std::vector<std::string> out;
+  for (std::string item : items) {
+    for (auto at = item.find('@'); at != std::string::npos; at = item.find('@', at + 1))
+      item.replace(at, 1, dir);
+    out.push_back(item);
+  }
+  return out;
+}
+
+class Refused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refused, ExitsNonZeroWithOneLineAndLeavesNoFile) {
+  ScratchDirectory dir;
+  std::filesystem::create_directories(dir.path() / "sub");
+  clitest::writePicture(dir / "in.png", clitest::makePattern(8, 6, 3, OIIO::TypeDesc::UINT8, 1));
+  clitest::writeFile(dir / "bad.json", R"({"output": "Luma",})");
+  clitest::writeFile(dir / "unknown.json", R"({"qualifier": {"sofen": 3}})");
+  clitest::writeFile(dir / "range.json", R"({"splitView": {"percent": 150}})");
+  clitest::writeFile(dir / "corrupt.png", "\x89PNG\r\n\x1a\n this is not an image");
+  clitest::writeFile(dir / "corrupt.acv", std::string("\0\4\0\1\0\3\0", 7));
+  clitest::writeFile(dir / "17.acv", kSeventeenPointCurve);
+  clitest::writeFile(dir / "corrupt.mkv", std::string(600, 'x'));
+  clitest::writeFile(dir / "in.mkv", clitest::readFile(dir / "corrupt.mkv"));
+  // An output that exists already must survive a failed run untouched.
+  clitest::writeFile(dir / "out.png", "previous output");
+  const auto before = dir.entries();
+
+  const auto &c = GetParam();
+  const auto r = clitest::runCli(expand(c.args, dir.path().string()),
+                                 expand(c.environment, dir.path().string()));
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(dir.entries(), before);
+  EXPECT_EQ(clitest::readFile(dir / "out.png"), "previous output");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(kRefusals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
