@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "hostkit/HostState.h"
@@ -43,6 +44,38 @@ const char *typeName(int type) {
     return "a group end";
   default:
     return "of a type without a value";
+  }
+}
+
+std::string sizeText(const Frame &frame) {
+  return std::to_string(frame.width) + "x" + std::to_string(frame.height);
+}
+
+void checkFrame(const Frame &frame, const char *which) {
+  if (frame.width < 0 || frame.height < 0) {
+    throw Error(std::string("render: the ") + which + " frame's size " + sizeText(frame) +
+                " is negative");
+  }
+  if (frame.width > 0 && frame.height > 0 && frame.pixels == nullptr) {
+    throw Error(std::string("render: the ") + which + " frame of " + sizeText(frame) +
+                " has no pixels");
+  }
+  int64_t rowLength = int64_t(frame.width) * HX_BytesPerPixel(frame.format);
+  if (frame.height > 1 && std::llabs(int64_t(frame.rowBytes)) < rowLength) {
+    throw Error(std::string("render: the ") + which + " frame's rows of " +
+                std::to_string(frame.rowBytes) + " bytes are shorter than its " +
+                std::to_string(frame.width) + " pixels of " + formatName(frame.format) + " (" +
+                std::to_string(rowLength) + " bytes)");
+  }
+}
+
+// The effect processes the input's width and height into the output.
+void checkFrames(const Frame &input, const Frame &output) {
+  checkFrame(input, "input");
+  checkFrame(output, "output");
+  if (output.width < input.width || output.height < input.height) {
+    throw Error("render: the output " + sizeText(output) + " is smaller than the input " +
+                sizeText(input));
   }
 }
 
@@ -153,6 +186,7 @@ int32_t Host::render(const Frame &input, const Frame &output) {
   if (parameters_.empty()) {
     throw Error("render: no parameters are defined; run defineParameters first");
   }
+  checkFrames(input, output);
   std::vector<ParamRecord> records = currentRecords(bufferOf(input));
   std::vector<ParamRecord *> list;
   list.reserve(records.size());

@@ -153,7 +153,9 @@ public:
                                         // input and output frame); 1, 3 and 4 as above
 
   // Renders one frame: input is parameter 0, output the output frame. The current values
-  // and ratios go with it. Throws Error when no parameters are defined.
+  // and ratios go with it. Throws Error when no parameters are defined, or when a frame the
+  // effect would overrun is given: an output smaller than the input, no pixels, or rows
+  // shorter than the width (for formats of known size).
   int32_t render(const Frame &input, const Frame &output);
 
   // The parameters in index order, starting at index 1.
@@ -187,6 +189,8 @@ public:
   // Every callback received since the last clearCalls(), in order.
   const std::vector<HostCall> &calls() const { return calls_; }
   void clearCalls() { calls_.clear(); }
+  // Recording is on from the start; a long run can switch it off to keep memory flat.
+  void setRecordCalls(bool on) { recordCalls_ = on; }
   const EffectLibrary &library() const { return *library_; }
 
   // What the effect holds of this instance right now.
@@ -215,6 +219,7 @@ private:
   int addParameterCalls_ = 0;
   int groupCalls_ = 0;
   bool started_ = false;
+  bool recordCalls_ = true;
   std::shared_ptr<void> state_; // string tables, handles: owned per instance
 };
 

@@ -89,7 +89,7 @@ Host *Host::Internals::fromReference(void *effectRef) {
 
 void Host::Internals::record(Host *host, const char *name, std::vector<int64_t> arguments,
                              std::string text) {
-  if (host != nullptr) {
+  if (host != nullptr && host->recordCalls_) {
     host->calls_.push_back(HostCall{name, std::move(arguments), std::move(text)});
   }
 }

@@ -305,5 +305,50 @@ TEST(HostCommands, RenderGivesTheOutputFormatThroughTheSuite) {
   EXPECT_EQ(host.heldSuiteCount(), 0);
 }
 
+TEST(HostCommands, RenderRefusesFramesTheEffectWouldOverrun) {
+  Host host(fakeLibrary());
+  ASSERT_EQ(host.startUp(), 0);
+  ASSERT_EQ(host.defineParameters(), 0);
+  std::vector<uint8_t> pixels(4096);
+  struct Case {
+    Frame input;
+    Frame output;
+    const char *message;
+  };
+  const Frame good{pixels.data(), 64, 4, 4, kPixelFormatBGRA_8};
+  const Case cases[] = {
+      {good, Frame{pixels.data(), 64, 3, 4, kPixelFormatBGRA_8},
+       "render: the output 3x4 is smaller than the input 4x4"},
+      {good, Frame{pixels.data(), 64, 4, 3, kPixelFormatBGRA_8}, "smaller than the input"},
+      {Frame{nullptr, 64, 4, 4, kPixelFormatBGRA_8}, good,
+       "render: the input frame of 4x4 has no pixels"},
+      {good, Frame{pixels.data(), -32, 4, 4, kPixelFormatBGRA_Float},
+       "render: the output frame's rows of -32 bytes are shorter than its 4 pixels of BGra (64 "
+       "bytes)"},
+      {Frame{pixels.data(), 64, -1, 4, kPixelFormatBGRA_8}, good, "size -1x4 is negative"},
+  };
+  for (const Case &c : cases) {
+    try {
+      host.render(c.input, c.output);
+      ADD_FAILURE() << "rendered: " << c.message;
+    } catch (const Error &error) {
+      EXPECT_THAT(error.what(), HasSubstr(c.message));
+    }
+  }
+  // Rows stored bottom-up are fine, and so is a larger output.
+  Frame bottomUp{pixels.data() + 3 * 64, -64, 4, 4, kPixelFormatBGRA_8};
+  EXPECT_EQ(host.render(bottomUp, Frame{pixels.data() + 1024, 128, 8, 8, kPixelFormatBGRA_8}), 0);
+}
+
+TEST(HostCommands, RecordingCanBeSwitchedOff) {
+  Host host(fakeLibrary());
+  host.setRecordCalls(false);
+  ASSERT_EQ(host.startUp(), 0);
+  EXPECT_TRUE(host.calls().empty());
+  host.setRecordCalls(true);
+  ASSERT_EQ(host.shutDown(), 0);
+  EXPECT_EQ(host.calls().size(), 2u); // ReleaseStrings, DisposeHandle
+}
+
 } // namespace
 } // namespace hostkit
