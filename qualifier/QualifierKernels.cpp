@@ -9,6 +9,26 @@
 namespace HXFilter {
 namespace {
 
+// Each test's membership, or its inverted form under Invert Limit Color.
+template <bool Inverted> float lumaTest(float l, const QualifierSettings &s) {
+  if constexpr (Inverted)
+    return invertedLumaMembership(l, s);
+  else
+    return lumaMembership(l, s);
+}
+template <bool Inverted> float saturationTest(float v, const QualifierSettings &s) {
+  if constexpr (Inverted)
+    return invertedSaturationMembership(v, s);
+  else
+    return saturationMembership(v, s);
+}
+template <bool Inverted> float hueTest(float h, const QualifierSettings &s) {
+  if constexpr (Inverted)
+    return invertedHueMembership(h, s);
+  else
+    return hueMembership(h, s);
+}
+
 template <uint32_t Index>
 float qualifierKernel(const float *luma, const float *cb, const float *cr,
                       const QualifierSettings *settings) {
@@ -25,12 +45,11 @@ float qualifierKernel(const float *luma, const float *cb, const float *cr,
   float w = 1.0f;
   if constexpr (testLuma) {
     const float l = lumaOf(*luma);
-    w = invertLimitColor ? invertedLumaMembership(l, s) : lumaMembership(l, s);
+    w = lumaTest<invertLimitColor>(l, s);
   }
   if constexpr (testSaturation) {
     const float v = saturationOf(*cb, *cr);
-    const float m =
-        invertLimitColor ? invertedSaturationMembership(v, s) : saturationMembership(v, s);
+    const float m = saturationTest<invertLimitColor>(v, s);
     if constexpr (testLuma)
       w = m * w;
     else
@@ -38,7 +57,7 @@ float qualifierKernel(const float *luma, const float *cb, const float *cr,
   }
   if constexpr (testHue) {
     const float h = hueOf(*cb, *cr);
-    const float m = invertLimitColor ? invertedHueMembership(h, s) : hueMembership(h, s);
+    const float m = hueTest<invertLimitColor>(h, s);
     if constexpr (testLuma || testSaturation)
       w = m * w;
     else
