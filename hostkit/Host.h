@@ -2,7 +2,8 @@
 // suite of the host interface, and drives it through its entry point only.
 //
 // One EffectLibrary may be shared by many Host instances, each used from one thread at a
-// time; instances share nothing mutable.
+// time; instances share nothing mutable. Callbacks without an effect reference find their
+// instance through a thread-local pointer that the host sets around every EffectMain call.
 #pragma once
 
 #include <cstdint>
@@ -144,8 +145,9 @@ public:
   Host &operator=(const Host &) = delete;
 
   // Commands. Each returns the effect's result code. Before each command the host clears
-  // output() except its global data handle; after it, a global data handle the effect put
-  // into output() is passed back in input() from then on.
+  // output() except its global data handle, so output() shows what that command alone
+  // wrote; after it, a global data handle the effect put into output() is passed back in
+  // input() from then on.
   int32_t startUp();          // started() after a 0 result
   int32_t defineParameters(); // replaces parameters(); every value set to its default
   int32_t shutDown();
