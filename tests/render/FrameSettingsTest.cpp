@@ -10,41 +10,14 @@
 
 #include "params/ParameterIndex.h"
 #include "render/FrameSettings.h"
+#include "tests/render/RenderFixtures.h"
 
 namespace {
 
 using namespace HXFilter;
+using rendertest::Parameters;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// A parameter list holding the default values, as the host hands it over.
-class Parameters {
-public:
-  Parameters() : records_(kDeclaredParameterCount + 1), pointers_(records_.size()) {
-    for (size_t i = 0; i < records_.size(); ++i)
-      pointers_[i] = &records_[i];
-    popup(VIEW_MODE) = 1;
-    popup(SPLIT_VIEW_LAYOUT) = 1;
-    slider(SPLIT_VIEW_PERCENT) = 50;
-    for (int c = 0; c < kCurveCount; ++c) {
-      slider(curvePointXIndex(c, 1)) = 255;
-      slider(curvePointXIndex(c, 1) + 1) = 255;
-    }
-    slider(HUE_OFFSET) = 0.5;
-    slider(HUE_END_THRESHOLD) = 100;
-    slider(SATURATION_END_THRESHOLD) = 100;
-    slider(LUMA_END_THRESHOLD) = 100;
-    popup(INVERT) = 1;
-  }
-  double &slider(int index) { return records_[index].u.slider.value; }
-  int32_t &popup(int index) { return records_[index].u.popup.value; }
-  int32_t &checkbox(int index) { return records_[index].u.checkbox.value; }
-  ParamRecord **list() { return pointers_.data(); }
-
-private:
-  std::vector<ParamRecord> records_;
-  std::vector<ParamRecord *> pointers_;
-};
 
 HostInput ratios(HostRatio h, HostRatio v, HostRatio a) {
   HostInput input{};

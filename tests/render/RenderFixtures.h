@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/HostInterface.h"
+#include "params/ParameterIndex.h"
 #include "render/CurveCorrectorSettings.h"
 
 namespace rendertest {
@@ -59,6 +61,35 @@ public:
 private:
   float x[4][16];
   float y[4][16];
+};
+
+// A parameter list holding the default values, as the host hands it over.
+class Parameters {
+public:
+  Parameters() : records_(HXFilter::kDeclaredParameterCount + 1), pointers_(records_.size()) {
+    for (size_t i = 0; i < records_.size(); ++i)
+      pointers_[i] = &records_[i];
+    popup(HXFilter::VIEW_MODE) = 1;
+    popup(HXFilter::SPLIT_VIEW_LAYOUT) = 1;
+    slider(HXFilter::SPLIT_VIEW_PERCENT) = 50;
+    for (int c = 0; c < HXFilter::kCurveCount; ++c) {
+      slider(HXFilter::curvePointXIndex(c, 1)) = 255;
+      slider(HXFilter::curvePointXIndex(c, 1) + 1) = 255;
+    }
+    slider(HXFilter::HUE_OFFSET) = 0.5;
+    slider(HXFilter::HUE_END_THRESHOLD) = 100;
+    slider(HXFilter::SATURATION_END_THRESHOLD) = 100;
+    slider(HXFilter::LUMA_END_THRESHOLD) = 100;
+    popup(HXFilter::INVERT) = 1;
+  }
+  double &slider(int index) { return records_[index].u.slider.value; }
+  int32_t &popup(int index) { return records_[index].u.popup.value; }
+  int32_t &checkbox(int index) { return records_[index].u.checkbox.value; }
+  ParamRecord **list() { return pointers_.data(); }
+
+private:
+  std::vector<ParamRecord> records_;
+  std::vector<ParamRecord *> pointers_;
 };
 
 } // namespace rendertest

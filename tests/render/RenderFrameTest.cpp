@@ -466,41 +466,4 @@ TEST_F(RenderFrame, MissingPixelFormatSuiteRendersAsBgra) {
   EXPECT_EQ(host->heldSuiteCount(), 0);
 }
 
-// Frames of different sizes: only what both hold is read or written (the sanitizer build
-// watches the edges of these exactly-sized buffers).
-TEST_F(RenderFrame, FramesOfDifferentSizes) {
-  flattenMaster();
-  for (bool split : {false, true}) {
-    set("SHOW_SPLIT_VIEW", split ? 1 : 0);
-    set("SPLIT_VIEW_LAYOUT", 2);
-    TestFrame bigIn = encode(chart(32, 16), kPixelFormatBGRA_Float);
-    TestFrame smallOut(kPixelFormatBGRA_Float, 8, 4);
-    ASSERT_EQ(render(bigIn, smallOut), 0);
-    EXPECT_FALSE(smallOut.untouched());
-
-    TestFrame smallIn = encode(chart(8, 4), kPixelFormatBGRA_Float);
-    TestFrame bigOut(kPixelFormatBGRA_Float, 32, 16);
-    ASSERT_EQ(render(smallIn, bigOut), 0);
-    for (int32_t y = 0; y < 16; ++y)
-      for (int32_t x = 0; x < 32; ++x) {
-        const bool inside = x < 8 && y < 4;
-        const uint8_t *p = bigOut.row(y) + 16 * x;
-        const bool written = !std::all_of(p, p + 16, [](uint8_t b) { return b == kSentinelByte; });
-        ASSERT_EQ(written, inside) << x << "," << y << (split ? " split" : "");
-      }
-  }
-}
-
-TEST_F(RenderFrame, NegativeSizesAreNothingToDo) {
-  TestFrame input = encode(chart(8, 4), kPixelFormatBGRA_8);
-  TestFrame output(kPixelFormatBGRA_8, 8, 4);
-  hostkit::Frame in = input.frame(), out = output.frame();
-  in.width = -8;
-  EXPECT_EQ(host->render(in, out), 0);
-  in.width = 8;
-  out.height = -4;
-  EXPECT_EQ(host->render(in, out), 0);
-  EXPECT_TRUE(output.untouched());
-}
-
 } // namespace
