@@ -58,15 +58,14 @@ template <class L> inline Quad load(const typename L::T *p) {
   return q;
 }
 
-// IntegerChannel::fromFloat on two lanes in double: NaN to the zero code, v·scale + zero,
-// clamp to 0..max, round to nearest even.
+// IntegerChannel::fromFloat on two lanes in double: v·scale + zero, clamp to 0..max, round to
+// an integer. cvtpd2dq rounds as the current rounding mode says, as the plain kernel's
+// adding and subtracting of 1.5·2^52 does, so the two agree in every mode.
 inline __m128i floatsToCodes(__m128d v, __m128d scale, __m128d zero, __m128d maxCode) {
-  const __m128d bias = _mm_set1_pd(6755399441055744.0);
   __m128d s = _mm_add_pd(_mm_mul_pd(v, scale), zero);
   s = _mm_max_pd(s, _mm_setzero_pd()); // maxpd(a, b) is a > b ? a : b, as the plain clamp
   s = _mm_min_pd(s, maxCode);          // minpd(a, b) is a < b ? a : b
-  s = _mm_sub_pd(_mm_add_pd(s, bias), bias);
-  return _mm_cvttpd_epi32(s);
+  return _mm_cvtpd_epi32(s);
 }
 
 template <class L> inline __m128i quantise(__m128 pixel) {

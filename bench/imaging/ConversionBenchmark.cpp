@@ -45,8 +45,8 @@ std::vector<unsigned char> sampleRow(const Format &f) {
 
 void setCounters(benchmark::State &state, int64_t bytesPerRow) {
   state.SetBytesProcessed(state.iterations() * bytesPerRow);
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      kWidth * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_pixel"] = benchmark::Counter(
+      kWidth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void convertRow(benchmark::State &state, Format from, Format to) {
