@@ -217,16 +217,18 @@ std::string parameterTypeName(int type) {
 }
 
 std::string parametersToJson(const Parameters &params) {
-  Json list = Json::array();
+  // Keys in the order a reader looks for them, not sorted.
+  using OrderedJson = nlohmann::ordered_json;
+  OrderedJson list = OrderedJson::array();
   for (const auto &param : params) {
-    Json entry = {{"index", param.index},
-                  {"identifier", param.identifier},
-                  {"symbol", param.symbol},
-                  {"name", param.name},
-                  {"type", parameterTypeName(param.type)},
-                  {"group", param.groupPath},
-                  {"flags", param.flags},
-                  {"uiFlags", param.uiFlags}};
+    OrderedJson entry = {{"index", param.index},
+                         {"identifier", param.identifier},
+                         {"symbol", param.symbol},
+                         {"name", param.name},
+                         {"type", parameterTypeName(param.type)},
+                         {"group", param.groupPath},
+                         {"flags", param.flags},
+                         {"uiFlags", param.uiFlags}};
     switch (param.type) {
     case kParamTypeFloatSlider:
       entry["min"] = param.minimum;

@@ -116,6 +116,13 @@ void drawCurvePlot(const CurveSamples &curves, const std::optional<Histograms> &
                                           {0.35f, 0.85f, 0.38f, 1},
                                           {0.38f, 0.55f, 1.00f, 1}};
 
+  // Thousands of small drawing calls: handing each to a thread pool costs more than it draws.
+  int threads = 0;
+  OIIO::getattribute("threads", threads);
+  OIIO::attribute("threads", 1);
+  const std::unique_ptr<void, void (*)(void *)> restoreThreads(
+      &threads, [](void *saved) { OIIO::attribute("threads", *static_cast<int *>(saved)); });
+
   OIIO::ImageBuf canvas(OIIO::ImageSpec(2 * kCellWidth, 2 * kCellHeight, 4, OIIO::TypeDesc::FLOAT));
   const float background[] = {0.09f, 0.09f, 0.10f, 1};
   OIIO::ImageBufAlgo::fill(canvas, background);

@@ -24,13 +24,12 @@ constexpr std::array<Rgb, 24> kChart = {{
 }};
 
 // From very light to deep skin.
-constexpr std::array<Rgb, 6> kSkin = {{
+constexpr std::array<Rgb, 5> kSkin = {{
     {241, 194, 167},
-    {224, 172, 138},
-    {198, 134, 103},
-    {171, 111, 81},
-    {125, 81, 58},
-    {87, 56, 41},
+    {220, 166, 132},
+    {190, 128, 98},
+    {150, 98, 70},
+    {96, 62, 45},
 }};
 
 constexpr Rgb kBackdrop = {62, 62, 68};
@@ -51,34 +50,33 @@ Rgb mix(Rgb a, Rgb b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+// Five shaded ovals of skin across the top, like faces under a soft light from the left (the
+// demo's split view cuts the middle one in two); the chart in two rows; a smooth grey ramp
+// over a stepped one; hues across with saturation falling towards the bottom.
 Rgb sampleAt(int x, int y) {
-  // Top left: the chart, 6 x 4 patches with gaps.
-  if (y < 216 && x < 456) {
-    const int column = x / 76, row = y / 54;
-    const bool gap = x % 76 < 6 || y % 54 < 6;
-    return gap ? Rgb{30, 30, 32} : kChart[size_t(row * 6 + column)];
-  }
-  // Top right: six shaded ovals of skin, like faces under a soft light.
-  if (y < 216) {
-    const int column = (x - 456) / 104, row = y / 108;
-    const Rgb skin = kSkin[size_t(row * 3 + column)];
-    const float cx = 456 + column * 104 + 52.0f, cy = row * 108 + 54.0f;
-    const float dx = (float(x) - cx) / 40.0f, dy = (float(y) - cy) / 48.0f;
+  if (y < 144) {
+    constexpr float kCell = float(kWidth) / float(kSkin.size());
+    const int column = std::min(int(float(x) / kCell), int(kSkin.size()) - 1);
+    const Rgb skin = kSkin[size_t(column)];
+    const float dx = (float(x) - (float(column) + 0.5f) * kCell) / 46.0f;
+    const float dy = (float(y) - 72.0f) / 60.0f;
     const float r2 = dx * dx + dy * dy;
     const float light = 1.08f - 0.3f * r2 - 0.12f * dx;
     const Rgb lit = {std::min(255.0f, skin.r * light), std::min(255.0f, skin.g * light),
                      std::min(255.0f, skin.b * light)};
-    const float edge = std::clamp((1.0f - r2) / 0.12f, 0.0f, 1.0f);
-    return mix(kBackdrop, lit, edge);
+    return mix(kBackdrop, lit, std::clamp((1.0f - r2) / 0.12f, 0.0f, 1.0f));
   }
-  // A smooth grey ramp over a stepped one.
   if (y < 288) {
+    const int column = x / 64, row = (y - 144) / 72;
+    const bool gap = x % 64 < 4 || (y - 144) % 72 < 4;
+    return gap ? Rgb{30, 30, 32} : kChart[size_t(row * 12 + column)];
+  }
+  if (y < 360) {
     const float t = float(x) / float(kWidth - 1);
-    const float v = y < 252 ? t * 255 : std::round(t * 15) * 17;
+    const float v = y < 324 ? t * 255 : std::round(t * 15) * 17;
     return {v, v, v};
   }
-  // Hues across, saturation falling towards the bottom.
-  const float saturation = 1.0f - float(y - 288) / float(kHeight - 289);
+  const float saturation = 1.0f - float(y - 360) / float(kHeight - 361);
   return hueColour(float(x) / float(kWidth), saturation, 0.9f);
 }
 
@@ -105,9 +103,9 @@ const char *const kDemoLook = R"({
   "description": "Warm, lifted skin tones; everything else untouched",
   "curves": {
     "master": [[0, 0], [64, 70], [160, 178], [255, 255]],
-    "red":    [[0, 0], [120, 146], [255, 255]],
-    "green":  [[0, 0], [128, 132], [255, 255]],
-    "blue":   [[0, 0], [128, 104], [255, 240]]
+    "red":    [[0, 0], [120, 138], [255, 255]],
+    "green":  [[0, 0], [128, 130], [255, 255]],
+    "blue":   [[0, 0], [128, 112], [255, 245]]
   },
   "qualifier": {
     "hue": { "offset": 0, "startThreshold": 1, "startSoftness": 3,

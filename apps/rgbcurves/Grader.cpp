@@ -16,6 +16,7 @@ std::string withMessage(const std::string &what, int32_t result, const hostkit::
 } // namespace
 
 Grader::Grader(std::shared_ptr<hostkit::EffectLibrary> library) : host_(std::move(library)) {
+  host_.setRecordCalls(false); // a video makes millions of callbacks: keep memory flat
   if (const int32_t result = host_.startUp(); result != 0)
     throw std::runtime_error(withMessage("the effect did not start", result, host_));
   if (const int32_t result = host_.defineParameters(); result != 0)
