@@ -25,8 +25,9 @@ template <typename T, int32_t ZeroCode, int32_t Scale, int32_t MaxCode> struct I
   using Storage = T;
   static constexpr bool kIsFloat = false;
   static constexpr int32_t kZeroCode = ZeroCode, kScale = Scale, kMaxCode = MaxCode;
-  // 1.5·2^52: adding and subtracting it rounds a double below 2^51 to the nearest integer,
-  // ties to even, in any vector width.
+  // 1.5·2^52: adding and subtracting it rounds a double below 2^51 to an integer as the
+  // rounding mode says (to nearest, ties to even, unless a caller changed it), in any vector
+  // width.
   static constexpr double kRoundingBias = 6755399441055744.0;
   static float toFloat(T code) {
     return static_cast<float>(static_cast<int32_t>(code) - ZeroCode) / static_cast<float>(Scale);

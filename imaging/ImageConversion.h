@@ -74,8 +74,8 @@ HX_IMAGING_API void *IR_AllocateTransientMemoryBlock(size_t byteCount, void **ha
  * (or that were released already), are ignored. */
 HX_IMAGING_API void IR_FreeTransientMemoryBlock(void *handle, void *releaseCookie);
 
-/* For tests: blocks currently held, and making the k-th next allocation fail (k >= 1;
- * 0 cancels). Thread-safe. */
+/* For tests: blocks currently held, and making the k-th next allocation call (counting
+ * every call with both out-pointers given) return null; k >= 1, 0 cancels. Thread-safe. */
 HX_IMAGING_API int32_t IR_TestTransientBlocksHeld(void);
 HX_IMAGING_API void IR_TestFailTransientAllocation(int32_t k);
 

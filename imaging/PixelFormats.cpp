@@ -4,14 +4,14 @@ namespace hximaging {
 
 // In the order the effect registers the codes.
 const FormatInfo kFormats[kFormatCount] = {
-    {kPixelFormatBGRA_Float, kIRFormatBGRA_Float, kFamilyBGRA, 32, 0, 16, 0},
-    {kPixelFormatVUYA601_Float, kIRFormatVUYA601_Float, kFamilyVUYA, 32, 601, 16, 1},
-    {kPixelFormatVUYA709_8, kIRFormatVUYA709_8, kFamilyVUYA, 8, 709, 4, 2},
-    {kPixelFormatBGRA_16, kIRFormatBGRA_16, kFamilyBGRA, 16, 0, 8, 3},
-    {kPixelFormatVUYA601_16, kIRFormatVUYA601_16, kFamilyVUYA, 16, 601, 8, 4},
-    {kPixelFormatBGRA_8, kIRFormatBGRA_8, kFamilyBGRA, 8, 0, 4, 5},
-    {kPixelFormatVUYA601_8, kIRFormatVUYA601_8, kFamilyVUYA, 8, 601, 4, 6},
-    {kPixelFormatVUYA709_Float, kIRFormatVUYA709_Float, kFamilyVUYA, 32, 709, 16, 7},
+    {kPixelFormatBGRA_Float, kIRFormatBGRA_Float, kFamilyBGRA, 32, 0, 16},
+    {kPixelFormatVUYA601_Float, kIRFormatVUYA601_Float, kFamilyVUYA, 32, 601, 16},
+    {kPixelFormatVUYA709_8, kIRFormatVUYA709_8, kFamilyVUYA, 8, 709, 4},
+    {kPixelFormatBGRA_16, kIRFormatBGRA_16, kFamilyBGRA, 16, 0, 8},
+    {kPixelFormatVUYA601_16, kIRFormatVUYA601_16, kFamilyVUYA, 16, 601, 8},
+    {kPixelFormatBGRA_8, kIRFormatBGRA_8, kFamilyBGRA, 8, 0, 4},
+    {kPixelFormatVUYA601_8, kIRFormatVUYA601_8, kFamilyVUYA, 8, 601, 4},
+    {kPixelFormatVUYA709_Float, kIRFormatVUYA709_Float, kFamilyVUYA, 32, 709, 16},
 };
 
 const FormatInfo *findFormatByCode(PixelFormatCode code) {

@@ -17,7 +17,6 @@ struct FormatInfo {
   uint16_t bitsPerChannel; // 8, 16 or 32 (float)
   uint16_t matrix;         // 0, 601 or 709
   int32_t bytesPerPixel;
-  int32_t index; // position in kFormats, for the conversion tables
 };
 
 inline constexpr int kFormatCount = 8;
