@@ -35,10 +35,9 @@ std::vector<unsigned char> sampleRow(const Format &f) {
   for (float &v : bgra)
     v = unit(random);
   std::vector<unsigned char> row(static_cast<std::size_t>(f.bytesPerPixel) * kWidth);
-  if (f.number == kIRFormatVUYA601_Float || f.number == kIRFormatBGRA_Float ||
-      IR_Convert(bgra.data(), 0, kIRFormatBGRA_Float, row.data(), 0, f.number, kWidth, 1, 4) != 0)
+  if (f.number == kIRFormatBGRA_Float)
     std::memcpy(row.data(), bgra.data(), row.size());
-  if (f.number == kIRFormatVUYA601_Float)
+  else
     IR_Convert(bgra.data(), 0, kIRFormatBGRA_Float, row.data(), 0, f.number, kWidth, 1, 4);
   return row;
 }
