@@ -77,9 +77,9 @@ std::string shell(const std::string &command) {
   return r.out;
 }
 
-ScratchDirectory::ScratchDirectory() {
+ScratchDirectory::ScratchDirectory(const std::string &part) {
   const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name() + part;
   std::replace(name.begin(), name.end(), '/', '_');
   path_ = std::filesystem::path(testing::TempDir()) /
           ("rgbcurves-" + name + "-" + std::to_string(::getpid()));

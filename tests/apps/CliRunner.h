@@ -26,7 +26,7 @@ std::string shell(const std::string &command);
 // A fresh directory for one test, removed afterwards.
 class ScratchDirectory {
 public:
-  ScratchDirectory();
+  explicit ScratchDirectory(const std::string &part = ""); // part: a further name, for loops
   ~ScratchDirectory();
   const std::filesystem::path &path() const { return path_; }
   std::string operator/(const std::string &name) const { return (path_ / name).string(); }

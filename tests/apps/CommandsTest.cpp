@@ -58,7 +58,7 @@ TEST(Commands, ParamsJsonHoldsOneObjectPerParameter) {
   EXPECT_EQ(count(r.out, "\"type\": \"slider\""), 144u);
   EXPECT_EQ(count(r.out, "\"type\": \"groupStart\""), 10u);
   for (const char *part :
-       {"\"identifier\": 169,\n    \"index\": 137,", "\"symbol\": \"SHOW_MASK\"",
+       {"\"index\": 137,\n    \"identifier\": 169,\n    \"symbol\": \"SHOW_MASK\"", "\"symbol\": \"SHOW_MASK\"",
         "\"label\": \"Show Mask\"",
         "\"choices\": [\n      \"None\",\n      \"Invert Limit Color\",\n      \"Invert Mask\"\n",
         "\"group\": [\n      \"Secondary Color Correction\",\n      \" \",\n      \"Hue\",\n"})

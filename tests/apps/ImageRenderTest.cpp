@@ -125,23 +125,21 @@ INSTANTIATE_TEST_SUITE_P(Files, ImageRender, testing::ValuesIn(kImageCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // --format hands the effect the frames in any of the eight formats, case-sensitively.
-class FormatChoice : public testing::TestWithParam<const char *> {};
-
-TEST_P(FormatChoice, EqualsTheInProcessRenderInThatFormat) {
+TEST(FormatChoice, EqualsTheInProcessRenderInThatFormat) {
   ScratchDirectory dir;
   const FilePixels pixels = clitest::makePattern(29, 17, 4, OIIO::TypeDesc::UINT16, 3);
   clitest::writePicture(dir / "in.png", pixels);
   clitest::writeFile(dir / "look.json", kLook);
-  const auto r = runCli({"render", dir / "in.png", dir / "out.png", "--preset", dir / "look.json",
-                         "--format", GetParam()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  expectSamePixels(
-      clitest::readPicture(dir / "out.png"),
-      clitest::renderInProcess(pixels, {dir / "look.json"}, {}, hostkit::formatCode(GetParam())));
+  for (const char *format : {"BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA"}) {
+    SCOPED_TRACE(format);
+    const std::string out = dir / (std::string("out-") + format + ".png");
+    const auto r =
+        runCli({"render", dir / "in.png", out, "--preset", dir / "look.json", "--format", format});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    expectSamePixels(
+        clitest::readPicture(out),
+        clitest::renderInProcess(pixels, {dir / "look.json"}, {}, hostkit::formatCode(format)));
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Formats, FormatChoice,
-                         testing::Values("BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya",
-                                         "VUYA"));
 
 } // namespace

@@ -19,10 +19,6 @@ struct Refusal {
   const char *message;
 };
 
-std::ostream &operator<<(std::ostream &out, const Refusal &c) {
-  return out << c.name;
-}
-
 const std::string kSeventeenPointCurve = [] {
   std::string bytes = {0, 4, 0, 1, 0, 17};
   for (int i = 0; i < 17; ++i)
@@ -119,36 +115,35 @@ std::vector<std::string> expand(const std::vector<std::string> &items, const std
   return out;
 }
 
-class Refused : public testing::TestWithParam<Refusal> {};
+// One test over the whole table: each case is one run of the program, and the test binary
+// is not started again for every case.
+TEST(Refusals, ExitNonZeroWithOneLineAndLeaveNoFile) {
+  for (const auto &c : kRefusals) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir(c.name);
+    std::filesystem::create_directories(dir.path() / "sub");
+    clitest::writePicture(dir / "in.png", clitest::makePattern(8, 6, 3, OIIO::TypeDesc::UINT8, 1));
+    clitest::writeFile(dir / "bad.json", R"({"output": "Luma",})");
+    clitest::writeFile(dir / "unknown.json", R"({"qualifier": {"sofen": 3}})");
+    clitest::writeFile(dir / "range.json", R"({"splitView": {"percent": 150}})");
+    clitest::writeFile(dir / "corrupt.png", "\x89PNG\r\n\x1a\n this is not an image");
+    clitest::writeFile(dir / "corrupt.acv", std::string("\0\4\0\1\0\3\0", 7));
+    clitest::writeFile(dir / "17.acv", kSeventeenPointCurve);
+    clitest::writeFile(dir / "corrupt.mkv", std::string(600, 'x'));
+    clitest::writeFile(dir / "in.mkv", clitest::readFile(dir / "corrupt.mkv"));
+    // An output that exists already must survive a failed run untouched.
+    clitest::writeFile(dir / "out.png", "previous output");
+    const auto before = dir.entries();
 
-TEST_P(Refused, ExitsNonZeroWithOneLineAndLeavesNoFile) {
-  ScratchDirectory dir;
-  std::filesystem::create_directories(dir.path() / "sub");
-  clitest::writePicture(dir / "in.png", clitest::makePattern(8, 6, 3, OIIO::TypeDesc::UINT8, 1));
-  clitest::writeFile(dir / "bad.json", R"({"output": "Luma",})");
-  clitest::writeFile(dir / "unknown.json", R"({"qualifier": {"sofen": 3}})");
-  clitest::writeFile(dir / "range.json", R"({"splitView": {"percent": 150}})");
-  clitest::writeFile(dir / "corrupt.png", "\x89PNG\r\n\x1a\n this is not an image");
-  clitest::writeFile(dir / "corrupt.acv", std::string("\0\4\0\1\0\3\0", 7));
-  clitest::writeFile(dir / "17.acv", kSeventeenPointCurve);
-  clitest::writeFile(dir / "corrupt.mkv", std::string(600, 'x'));
-  clitest::writeFile(dir / "in.mkv", clitest::readFile(dir / "corrupt.mkv"));
-  // An output that exists already must survive a failed run untouched.
-  clitest::writeFile(dir / "out.png", "previous output");
-  const auto before = dir.entries();
-
-  const auto &c = GetParam();
-  const auto r = clitest::runCli(expand(c.args, dir.path().string()),
-                                 expand(c.environment, dir.path().string()));
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(dir.entries(), before);
-  EXPECT_EQ(clitest::readFile(dir / "out.png"), "previous output");
+    const auto r = clitest::runCli(expand(c.args, dir.path().string()),
+                                   expand(c.environment, dir.path().string()));
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(dir.entries(), before);
+    EXPECT_EQ(clitest::readFile(dir / "out.png"), "previous output");
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(kRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
