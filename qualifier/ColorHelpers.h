@@ -181,6 +181,10 @@ inline float fastPow(float a, float b) {
     return a;
   if (a == 0.0f)
     return a;
+  // A NaN stays NaN, so a pixel without a weight stays uncorrected: read as a bit pattern it
+  // would come out as a large finite weight (about 7830 at thinning 100).
+  if (std::isnan(a))
+    return a;
   if (a < 0.0f)
     return -fastExp2(fastLog2(-a) * b);
   return fastExp2(fastLog2(a) * b);

@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md before working in this tree (lead removes this line).
 // Everything one frame's correction needs, filled by the render command and read-only after.
 #pragma once
 

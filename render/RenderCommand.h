@@ -1,4 +1,3 @@
-// ENGINEERS: read /work/main/ENGINEERS.md before working in this tree (lead removes this line).
 // The RenderFrame command: one frame from the host's parameter values.
 #pragma once
 

@@ -74,13 +74,16 @@ TEST(FastApproximations, StayDefinedForNaNAndOutOfRangeInputs) {
       {"fastExp2(-1e30)", fastExp2(-1e30f), 0x00000000u},
       {"fastPow(10, NaN)", fastPow(10.0f, kNaN), 0x80000000u},
       {"fastPow(0.5, -inf)", fastPow(0.5f, -kInf), 0x80000000u},
-      {"NaN weight thinned at -100", thinEdges(kNaN, -100.0f), 0x80000000u},
       {"weight 0.5 thinned by a NaN amount", thinEdges(0.5f, kNaN), 0x80000000u},
       {"weight 1 thinned by a NaN amount", thinEdges(1.0f, kNaN), 0x80000000u},
       {"weight 0.5 thinned by 1e6", thinEdges(0.5f, 1e6f), 0x80000000u},
   };
   for (const Case &c : cases)
     EXPECT_EQ(bitsOf(c.value), c.expectedBits) << c.what;
+
+  // A NaN weight stays NaN whatever the thinning, so its pixel is left uncorrected.
+  for (const float thinning : {-100.0f, -50.0f, 50.0f, 100.0f})
+    EXPECT_TRUE(std::isnan(thinEdges(kNaN, thinning))) << thinning;
 
   // No input pattern at all takes the conversions out of their defined range.
   std::mt19937 random(7);
