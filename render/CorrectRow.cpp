@@ -1,32 +1,68 @@
 #include "render/CorrectRow.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "render/CurveEvaluation.h"
+#include "render/CurveMemo.h"
 
 namespace HXFilter {
 
 namespace {
 
-// Pixels whose weight is at most this are left as they are (a NaN weight too).
-constexpr float kWeightThreshold = 0.001f;
-
 inline float evaluate(const CurveRef &curve, float v) {
   return evaluateCurve(curve.x, curve.y, curve.d, curve.n, v);
 }
 
-// One channel through its own curve and then the master curve, on the 0..255 scale, and the
-// change weighted by w.
-inline float correctChannel(const CurveRef &channel, const CurveRef &master, float value, float w) {
-  const float curved = evaluate(master, evaluate(channel, value * 255.0f));
-  return (curved / 255.0f - value) * w + value;
+// One channel through its own curve and then the master curve, on the 0..255 scale, brought
+// back to the working scale.
+inline float curvedValue(const CurveRef &channel, const CurveRef &master, float value) {
+  return evaluate(master, evaluate(channel, value * 255.0f)) / 255.0f;
+}
+
+// The same through a memo of the channel: the slot of the code nearest value answers when it
+// holds exactly value's bits, and otherwise learns value's result. Values outside the codes'
+// range, NaN among them, are evaluated.
+template <int32_t CodeMax>
+inline float memoisedValue(float *memo, const CurveRef &channel, const CurveRef &master,
+                           float value) {
+  const float scaled = value * static_cast<float>(CodeMax);
+  if (!(scaled >= 0.0f && scaled <= static_cast<float>(CodeMax)))
+    return curvedValue(channel, master, value);
+  float *slot =
+      memo + kCurveMemoSlotFloats * static_cast<std::size_t>(static_cast<int32_t>(scaled + 0.5f));
+  if (std::bit_cast<uint32_t>(slot[0]) == std::bit_cast<uint32_t>(value))
+    return slot[1];
+  const float curved = curvedValue(channel, master, value);
+  slot[0] = value; // never NaN here, so the store keeps its bits
+  slot[1] = curved;
+  return curved;
+}
+
+template <CurvePath Path>
+inline float channelCurve(float *memo, const CurveRef &channel, const CurveRef &master,
+                          float value) {
+  if constexpr (Path == CurvePath::Memo8)
+    return memoisedValue<255>(memo, channel, master, value);
+  else if constexpr (Path == CurvePath::Memo16)
+    return memoisedValue<65535>(memo, channel, master, value);
+  else
+    return curvedValue(channel, master, value);
+}
+
+// The change weighted by w.
+inline float blend(float curved, float value, float w) {
+  return (curved - value) * w + value;
 }
 
 inline float lumaOf(float r, float g, float b) {
   return (0.299f * r + 0.587f * g) + 0.114f * b;
 }
 
-template <OutputMode Mode, bool WeightsGiven>
+template <OutputMode Mode, WeightSource Weights, CurvePath Path>
 void correctRow(const float *in, float *out, const float *weights, int32_t width,
                 const RowCorrection &c) {
   for (int32_t x = 0; x < width; ++x) {
@@ -37,8 +73,10 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
     const float r = p[2];
     const float a = p[3];
     float w;
-    if constexpr (WeightsGiven) {
+    if constexpr (Weights == WeightSource::Plane) {
       w = weights[x];
+    } else if constexpr (Weights == WeightSource::Constant) {
+      w = c.constantWeight;
     } else {
       const float luma = lumaOf(r, g, b);
       const float cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
@@ -57,9 +95,9 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
     float g2 = g;
     float b2 = b;
     if (w > kWeightThreshold) {
-      r2 = correctChannel(c.red, c.master, r, w);
-      g2 = correctChannel(c.green, c.master, g, w);
-      b2 = correctChannel(c.blue, c.master, b, w);
+      r2 = blend(channelCurve<Path>(c.memos[0], c.red, c.master, r), r, w);
+      g2 = blend(channelCurve<Path>(c.memos[1], c.green, c.master, g), g, w);
+      b2 = blend(channelCurve<Path>(c.memos[2], c.blue, c.master, b), b, w);
     }
     if constexpr (Mode == OutputMode::Luma) {
       const float luma = lumaOf(r2, g2, b2);
@@ -76,6 +114,24 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
   }
 }
 
+constexpr int kWeightSources = 3;
+constexpr int kCurvePaths = 3;
+
+// Indexed by output mode, weight source and curve path, in the order of their enumerators.
+// The mask mode evaluates no curve, so all its paths are one function.
+template <std::size_t... I> constexpr auto makeRowTable(std::index_sequence<I...>) {
+  constexpr auto row = []<std::size_t Index>() -> CorrectRowFunction {
+    constexpr auto mode = static_cast<OutputMode>(Index / (kWeightSources * kCurvePaths));
+    constexpr auto weights = static_cast<WeightSource>(Index / kCurvePaths % kWeightSources);
+    constexpr auto path = mode == OutputMode::Mask ? CurvePath::Evaluated
+                                                   : static_cast<CurvePath>(Index % kCurvePaths);
+    return &correctRow<mode, weights, path>;
+  };
+  return std::array<CorrectRowFunction, sizeof...(I)>{row.template operator()<I>()...};
+}
+
+constexpr auto kRows = makeRowTable(std::make_index_sequence<3 * kWeightSources * kCurvePaths>{});
+
 } // namespace
 
 OutputMode outputModeOf(int32_t viewMode) {
@@ -86,14 +142,17 @@ OutputMode outputModeOf(int32_t viewMode) {
   return OutputMode::Composite;
 }
 
-CorrectRowFunction selectCorrectRow(OutputMode mode, bool weightsGiven) {
-  // Indexed by output mode, then by where the weights come from.
-  static constexpr CorrectRowFunction kRows[3][2] = {
-      {correctRow<OutputMode::Composite, false>, correctRow<OutputMode::Composite, true>},
-      {correctRow<OutputMode::Luma, false>, correctRow<OutputMode::Luma, true>},
-      {correctRow<OutputMode::Mask, false>, correctRow<OutputMode::Mask, true>},
-  };
-  return kRows[static_cast<int>(mode)][weightsGiven ? 1 : 0];
+CorrectRowFunction selectCorrectRow(OutputMode mode, WeightSource weights, CurvePath curves) {
+  const std::size_t index =
+      (static_cast<std::size_t>(mode) * kWeightSources + static_cast<std::size_t>(weights)) *
+          kCurvePaths +
+      static_cast<std::size_t>(curves);
+  return kRows[index];
+}
+
+bool kernelIgnoresColour(uint32_t kernelIndex) {
+  constexpr uint32_t kAllTestsSkipped = SkipHue | SkipSaturation | SkipLuma;
+  return (kernelIndex & kAllTestsSkipped) == kAllTestsSkipped;
 }
 
 void MaskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c) {

@@ -18,6 +18,9 @@ struct CurveRef {
   int32_t n;
 };
 
+// Pixels whose weight is at most this are left as they are (a NaN weight too).
+inline constexpr float kWeightThreshold = 0.001f;
+
 // What the rows of one frame share.
 struct RowCorrection {
   CurveRef master;
@@ -26,6 +29,11 @@ struct RowCorrection {
   CurveRef blue;
   QualifierKernel kernel;
   const QualifierSettings *qualifier;
+  // Every pixel's weight when it comes from WeightSource::Constant.
+  float constantWeight = 0.0f;
+  // The curve memos of red, green and blue (see CurveMemo.h), for the memo paths only; two
+  // channels may share one.
+  float *memos[3] = {nullptr, nullptr, nullptr};
 };
 
 enum class OutputMode { Composite, Luma, Mask };
@@ -33,13 +41,32 @@ enum class OutputMode { Composite, Luma, Mask };
 // View mode 2 is luma, 4 the mask, anything else the composite.
 OutputMode outputModeOf(int32_t viewMode);
 
+enum class WeightSource {
+  Kernel,   // the kernel, from each pixel's luma and chroma
+  Plane,    // the softened mask plane, one weight per pixel
+  Constant, // constantWeight: the kernel tests none of hue, saturation and luma
+};
+
+// How a corrected pixel's channels go through their curves. The memo paths give the same
+// bits as the evaluation; they only pay off where working values repeat, as the codes of an
+// integer source do.
+enum class CurvePath {
+  Evaluated, // the six curve evaluations
+  Memo8,     // memos of 256 slots, one per code of an 8-bit channel
+  Memo16,    // memos of 65,536 slots, one per code of a 16-bit channel
+};
+
 // Corrects width "BGra" working pixels (blue, green, red, alpha) from in into out, which may
-// be the same row. weights holds the row's mask weights, or is null when the kernel gives
-// each pixel's weight from its own colour.
+// be the same row. weights holds the row's mask weights for WeightSource::Plane and is not
+// read otherwise.
 using CorrectRowFunction = void (*)(const float *in, float *out, const float *weights,
                                     int32_t width, const RowCorrection &correction);
 
-CorrectRowFunction selectCorrectRow(OutputMode mode, bool weightsGiven);
+CorrectRowFunction selectCorrectRow(OutputMode mode, WeightSource weights, CurvePath curves);
+
+// Whether the kernel gives every pixel the same weight: it tests none of hue, saturation and
+// luma, so it reads no colour at all.
+bool kernelIgnoresColour(uint32_t kernelIndex);
 
 // The kernel's weight for each of width "VUya" working pixels (V, U, Y, alpha). A weight that
 // is not finite is stored as 0, so that it cannot spread through the blur.

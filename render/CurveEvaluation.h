@@ -14,14 +14,15 @@ inline bool interpolateSpline(const float *x, const float *y, const float *d, in
     return false;
   // The bisection decides which interval wins when X values repeat: an input equal to a
   // repeated X settles on the interval that starts at the last point with that X.
+  // Each step picks its half by conditional moves, not a branch: on pixels the comparison is
+  // as good as random, and a mispredicted branch costs more than the step itself.
   int32_t lo = 0;
   int32_t hi = n - 1;
   while (hi - lo > 1) {
     const int32_t k = (hi + lo) / 2;
-    if (x[k] > v)
-      hi = k;
-    else
-      lo = k;
+    const int32_t above = -static_cast<int32_t>(x[k] > v); // all ones or zero
+    hi ^= (hi ^ k) & above;
+    lo ^= (lo ^ k) & ~above;
   }
   const float h = x[hi] - x[lo];
   if (h == 0.0f)

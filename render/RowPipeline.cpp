@@ -7,6 +7,7 @@
 #include "qualifier/SoftenMask.h"
 #include "render/CorrectRow.h"
 #include "render/CurveCorrectorFilterRenderer.h"
+#include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
 #include "render/MaskPlane.h"
 
@@ -85,7 +86,7 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
     BuildSecondDerivatives(xs[c], ys[c], counts[c], tables[c].data());
     curves[c] = CurveRef{xs[c], ys[c], tables[c].data(), counts[c]};
   }
-  const RowCorrection correction{
+  RowCorrection correction{
       curves[0],           curves[1], curves[2], curves[3], settings->qualifier.selectKernel(),
       &settings->qualifier};
 
@@ -113,8 +114,33 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
     maskScratch.release();
   }
 
-  const CorrectRowFunction correctRow =
-      selectCorrectRow(outputModeOf(settings->viewMode), static_cast<bool>(mask));
+  // Where the weights come from: the softened plane, or the kernel, which is called once for
+  // the whole frame when it reads no colour.
+  WeightSource weights = WeightSource::Kernel;
+  if (mask) {
+    weights = WeightSource::Plane;
+  } else if (kernelIgnoresColour(settings->qualifier.kernelIndex())) {
+    const float none = 0.0f;
+    correction.constantWeight = correction.kernel(&none, &none, &none, correction.qualifier);
+    weights = WeightSource::Constant;
+  }
+
+  // Curve memos for integer sources, unless no pixel is corrected.
+  const OutputMode mode = outputModeOf(settings->viewMode);
+  const bool correctsPixels =
+      mode != OutputMode::Mask &&
+      (weights != WeightSource::Constant || correction.constantWeight > kWeightThreshold);
+  const int64_t pixels = static_cast<int64_t>(width) * static_cast<int64_t>(height);
+  CurvePath curvePath = chooseCurvePath(sourceFormat, pixels, correctsPixels);
+  CurveMemos memos;
+  if (memos.take(curvePath, correction.red, correction.green, correction.blue)) {
+    for (int c = 0; c < 3; ++c)
+      correction.memos[c] = memos.memo(c);
+  } else {
+    curvePath = CurvePath::Evaluated;
+  }
+
+  const CorrectRowFunction correctRow = selectCorrectRow(mode, weights, curvePath);
   const bool sourceInPlace = sourceFormat == kPixelFormatBGRA_Float;
   const bool destinationInPlace = destinationFormat == kPixelFormatBGRA_Float;
   for (int32_t y = 0; y < height; ++y) {
@@ -128,10 +154,10 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
                  kIRFormatBGRA_Float, width, 1, 4);
     }
     float *out = destinationInPlace ? reinterpret_cast<float *>(destinationRow) : workingRow;
-    const float *weights =
+    const float *planeRow =
         mask ? mask.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width)
              : nullptr;
-    correctRow(in, out, weights, width, correction);
+    correctRow(in, out, planeRow, width, correction);
     if (!destinationInPlace) {
       IR_Convert(workingRow, 0, kIRFormatBGRA_Float, destinationRow, 0,
                  imageRendererFormat(destinationFormat), width, 1, 4);

@@ -138,6 +138,7 @@ const bool registered = [] {
       {"RenderFrame/bgra/curves_qualifier", kPixelFormatBGRA_8, Settings::CurvesQualifier},
       {"RenderFrame/bgra/curves_qualifier_soften10", kPixelFormatBGRA_8,
        Settings::CurvesQualifierSoften},
+      {"RenderFrame/Bgra/curves", kPixelFormatBGRA_16, Settings::Curves},
       {"RenderFrame/BGra/curves", kPixelFormatBGRA_Float, Settings::Curves},
       {"RenderFrame/vuya/curves", kPixelFormatVUYA601_8, Settings::Curves},
   };

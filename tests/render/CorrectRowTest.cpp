@@ -12,9 +12,11 @@
 namespace {
 
 using HXFilter::CorrectRowFunction;
+using HXFilter::CurvePath;
 using HXFilter::CurveRef;
 using HXFilter::OutputMode;
 using HXFilter::RowCorrection;
+using HXFilter::WeightSource;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -66,8 +68,8 @@ TEST_F(RowFixture, WeightsAboveTheThresholdCorrectByTheirFraction) {
     in[4 * x + 3] = 0.25f;
     weights[x] = cases[x].weight;
   }
-  HXFilter::selectCorrectRow(OutputMode::Composite, true)(in.data(), out.data(), weights.data(),
-                                                          width, correction);
+  HXFilter::selectCorrectRow(OutputMode::Composite, WeightSource::Plane, CurvePath::Evaluated)(
+      in.data(), out.data(), weights.data(), width, correction);
   for (int x = 0; x < width; ++x) {
     const float w = cases[x].weight;
     const float *p = &out[4 * x];
@@ -104,7 +106,8 @@ TEST_F(RowFixture, OutputModesInPlaceAndFromTheKernel) {
     std::vector<float> row;
     for (int x = 0; x < 3; ++x)
       row.insert(row.end(), pixel, pixel + 4);
-    const CorrectRowFunction f = HXFilter::selectCorrectRow(c.mode, c.weightsGiven);
+    const CorrectRowFunction f = HXFilter::selectCorrectRow(
+        c.mode, c.weightsGiven ? WeightSource::Plane : WeightSource::Kernel, CurvePath::Evaluated);
     f(row.data(), row.data(), c.weightsGiven ? ones.data() : nullptr, 3, correction);
     const float b = corrected(0.2f, 1), g = corrected(0.4f, 1), r = corrected(0.8f, 1);
     const float luma = (0.299f * r + 0.587f * g) + 0.114f * b;
