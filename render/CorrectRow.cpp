@@ -155,6 +155,11 @@ bool kernelIgnoresColour(uint32_t kernelIndex) {
   return (kernelIndex & kAllTestsSkipped) == kAllTestsSkipped;
 }
 
+float colourFreeWeight(const RowCorrection &c) {
+  const float none = 0.0f; // read by no test of the kernel
+  return c.kernel(&none, &none, &none, c.qualifier);
+}
+
 void MaskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c) {
   for (int32_t x = 0; x < width; ++x) {
     const float *p = in + 4 * x;

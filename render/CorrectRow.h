@@ -68,6 +68,9 @@ CorrectRowFunction selectCorrectRow(OutputMode mode, WeightSource weights, Curve
 // luma, so it reads no colour at all.
 bool kernelIgnoresColour(uint32_t kernelIndex);
 
+// The weight such a kernel gives every pixel, for RowCorrection::constantWeight.
+float colourFreeWeight(const RowCorrection &correction);
+
 // The kernel's weight for each of width "VUya" working pixels (V, U, Y, alpha). A weight that
 // is not finite is stored as 0, so that it cannot spread through the blur.
 void MaskRowFromVUYA(const float *in, float *weights, int32_t width,

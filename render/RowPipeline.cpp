@@ -120,8 +120,7 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
   if (mask) {
     weights = WeightSource::Plane;
   } else if (kernelIgnoresColour(settings->qualifier.kernelIndex())) {
-    const float none = 0.0f;
-    correction.constantWeight = correction.kernel(&none, &none, &none, correction.qualifier);
+    correction.constantWeight = colourFreeWeight(correction);
     weights = WeightSource::Constant;
   }
 

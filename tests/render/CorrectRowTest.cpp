@@ -1,19 +1,18 @@
 // The per-row work: weights, the threshold, and the three output modes.
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "render/CorrectRow.h"
-#include "render/CurveCorrectorFilterRenderer.h"
 #include "tests/render/RenderFixtures.h"
 
 namespace {
 
 using HXFilter::CorrectRowFunction;
 using HXFilter::CurvePath;
-using HXFilter::CurveRef;
 using HXFilter::OutputMode;
 using HXFilter::RowCorrection;
 using HXFilter::WeightSource;
@@ -27,18 +26,8 @@ protected:
     settings.setCurve(1, {{0, 128}, {255, 128}});
     settings.setCurve(2, {{0, 128}, {255, 128}});
     settings.setCurve(3, {{0, 128}, {255, 128}});
-    const auto &r = settings.record;
-    int32_t n[4];
-    HXFilter::CurveCorrectorFilterRenderer::CountActivePoints(r, &n[0], &n[1], &n[2], &n[3]);
-    const float *xs[4] = {r.masterX, r.redX, r.greenX, r.blueX};
-    const float *ys[4] = {r.masterY, r.redY, r.greenY, r.blueY};
-    CurveRef refs[4];
-    for (int c = 0; c < 4; ++c) {
-      HXFilter::CurveCorrectorFilterRenderer::BuildSecondDerivatives(xs[c], ys[c], n[c], d[c]);
-      refs[c] = CurveRef{xs[c], ys[c], d[c], n[c]};
-    }
-    correction =
-        RowCorrection{refs[0], refs[1], refs[2], refs[3], r.qualifier.selectKernel(), &r.qualifier};
+    curves = std::make_unique<rendertest::PreparedCurves>(settings.record);
+    correction = curves->correction;
   }
 
   // What a channel becomes with weight w, written as the pipeline computes it.
@@ -47,7 +36,7 @@ protected:
   }
 
   rendertest::TestSettings settings;
-  float d[4][16] = {};
+  std::unique_ptr<rendertest::PreparedCurves> curves;
   RowCorrection correction{};
 };
 

@@ -8,6 +8,8 @@
 
 #include "host/HostInterface.h"
 #include "params/ParameterIndex.h"
+#include "render/CorrectRow.h"
+#include "render/CurveCorrectorFilterRenderer.h"
 #include "render/CurveCorrectorSettings.h"
 
 namespace rendertest {
@@ -61,6 +63,31 @@ public:
 private:
   float x[4][16];
   float y[4][16];
+};
+
+// The four curves of a settings record prepared as the row pipeline prepares them, and the
+// row correction that reads them with the record's kernel.
+class PreparedCurves {
+public:
+  explicit PreparedCurves(const HXFilter::CurveCorrectorSettings &r) {
+    using HXFilter::CurveCorrectorFilterRenderer;
+    int32_t n[4];
+    CurveCorrectorFilterRenderer::CountActivePoints(r, &n[0], &n[1], &n[2], &n[3]);
+    const float *xs[4] = {r.masterX, r.redX, r.greenX, r.blueX};
+    const float *ys[4] = {r.masterY, r.redY, r.greenY, r.blueY};
+    HXFilter::CurveRef refs[4];
+    for (int c = 0; c < 4; ++c) {
+      CurveCorrectorFilterRenderer::BuildSecondDerivatives(xs[c], ys[c], n[c], d[c]);
+      refs[c] = HXFilter::CurveRef{xs[c], ys[c], d[c], n[c]};
+    }
+    correction = HXFilter::RowCorrection{
+        refs[0], refs[1], refs[2], refs[3], r.qualifier.selectKernel(), &r.qualifier};
+  }
+  PreparedCurves(const PreparedCurves &) = delete;
+  PreparedCurves &operator=(const PreparedCurves &) = delete;
+
+  float d[4][16] = {}; // zero-filled, as the pipeline takes its tables
+  HXFilter::RowCorrection correction{};
 };
 
 // A parameter list holding the default values, as the host hands it over.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,85 @@ TEST_P(EveryFormat, CorrectionMatchesTheFloatPathBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(RenderFrame, EveryFormat, ::testing::ValuesIn(kAllFormats),
                          [](const auto &info) { return hostkit::formatName(info.param); });
+
+// A picture holding every code of an integer BGRA format in each colour channel, each channel
+// in its own order, with random alpha codes; pixels beyond one round of codes repeat them.
+Picture everyCode(int32_t width, int32_t height, int32_t codeMax) {
+  std::mt19937 random(static_cast<uint32_t>(codeMax));
+  const int32_t codes = codeMax + 1;
+  std::vector<int32_t> order[3];
+  for (auto &o : order) {
+    for (int32_t k = 0; k < codes; ++k)
+      o.push_back(k);
+    std::shuffle(o.begin(), o.end(), random);
+  }
+  const float scale = static_cast<float>(codeMax);
+  Picture p(width, height);
+  for (int32_t i = 0; i < width * height; ++i) {
+    float *q = &p.bgra[4 * static_cast<size_t>(i)];
+    for (int c = 0; c < 3; ++c)
+      q[c] = static_cast<float>(order[c][i % codes]) / scale;
+    q[3] = static_cast<float>(random() % codes) / scale;
+  }
+  return p;
+}
+
+struct CodeFrameCase {
+  PixelFormatCode format;
+  int32_t width, height, codeMax;
+};
+
+// Frames of "bgra" and "Bgra" large enough for the renderer to memoise the curves, holding
+// every code: under curves of several shapes, with weights from the kernel, from the softened
+// mask and constant over the frame, in each view, they give exactly the bytes of the same
+// correction on their float "BGra" pictures, whose curves are evaluated pixel by pixel.
+TEST_F(RenderFrame, EveryCodeOfIntegerSourcesMatchesTheFloatPath) {
+  const CodeFrameCase frames[] = {{kPixelFormatBGRA_8, 263, 5, 255},
+                                  {kPixelFormatBGRA_16, 263, 251, 65535}};
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, double>> values;
+  } looks[] = {
+      {"curves", {}},
+      {"luma window",
+       {{"LUMA_START_THRESHOLD", 20},
+        {"LUMA_START_SOFTNESS", 10},
+        {"LUMA_END_THRESHOLD", 70},
+        {"LUMA_END_SOFTNESS", 10}}},
+      {"luma view", {{"VIEW_MODE", 2}, {"LUMA_END_THRESHOLD", 60}, {"LUMA_END_SOFTNESS", 20}}},
+      {"mask view", {{"SHOW_MASK", 1}, {"LUMA_END_THRESHOLD", 60}, {"LUMA_END_SOFTNESS", 20}}},
+      {"softened", {{"LUMA_END_THRESHOLD", 50}, {"SOFTEN", 3}}},
+      {"thinned", {{"EDGE_THINNING", 30}}},
+      {"inverted mask", {{"INVERT", 3}}},
+  };
+  for (const CodeFrameCase &f : frames) {
+    const Picture picture = everyCode(f.width, f.height, f.codeMax);
+    TestFrame input = encode(picture, f.format);
+    TestFrame floatInput = encode(picture, kPixelFormatBGRA_Float);
+    for (bool sharedCurves : {false, true}) {
+      for (const auto &look : looks) {
+        SetUp();
+        setCurve("MASTER", {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+        setCurve("RED", {{0, 255}, {255, 0}});
+        setCurve("GREEN", {{30, 10}, {100, 100}, {100, 180}, {240, 250}});
+        setCurve("BLUE", {{0, 20}, {128, 100}, {255, 230}});
+        if (sharedCurves) {
+          for (const char *channel : {"RED", "GREEN", "BLUE"})
+            setCurve(channel, {{0, 10}, {90, 120}, {255, 240}});
+        }
+        for (const auto &[symbol, value] : look.values)
+          set(symbol, value);
+        const std::string name = hostkit::formatName(f.format) + ", " + look.name +
+                                 (sharedCurves ? ", shared curves" : "");
+        TestFrame output(f.format, f.width, f.height);
+        ASSERT_EQ(render(input, output), 0) << name;
+        TestFrame floatOutput(kPixelFormatBGRA_Float, f.width, f.height);
+        ASSERT_EQ(render(floatInput, floatOutput), 0) << name;
+        EXPECT_EQ(output.bytes, encode(decode(floatOutput), f.format).bytes) << name;
+      }
+    }
+  }
+}
 
 // The 4-point master curve on a grey ramp, in float and in 8-bit; an inverting red curve
 // touches red alone.

@@ -170,6 +170,33 @@ TEST(CorrectFrame, HeapBlocksThatCannotBeHad) {
   }
 }
 
+// An 8-bit frame takes its curve memos from the heap after the curve tables and mask planes;
+// without them its curves are evaluated pixel by pixel, to the same bytes.
+TEST(CorrectFrame, CurveMemosThatCannotBeHad) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(2, {{0, 255}, {255, 0}});
+  const int32_t width = 37, height = 11; // more pixels than an 8-bit memo has slots
+  std::vector<uint8_t> source(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < source.size(); ++i)
+    source[i] = static_cast<uint8_t>(i * 7 % 256);
+  for (float soften : {0.0f, 2.0f}) {
+    settings.record.qualifier.soften = soften;
+    settings.record.qualifier.softenRadiusX = soften;
+    settings.record.qualifier.softenRadiusY = soften;
+    std::vector<uint8_t> memoised(source.size()), evaluated(source.size());
+    CurveCorrectorFilterRenderer renderer;
+    renderer.CorrectFrame(source.data(), width * 4, kPixelFormatBGRA_8, memoised.data(), width * 4,
+                          kPixelFormatBGRA_8, width, height, &settings.record);
+    HXFilter::RenderTestFailFloatBlock(soften > 0.0f ? 7 : 5);
+    renderer.CorrectFrame(source.data(), width * 4, kPixelFormatBGRA_8, evaluated.data(), width * 4,
+                          kPixelFormatBGRA_8, width, height, &settings.record);
+    HXFilter::RenderTestFailFloatBlock(0);
+    EXPECT_EQ(memoised, evaluated) << "soften " << soften;
+    EXPECT_NE(memoised, source);
+  }
+}
+
 struct PlaneCase {
   int32_t width, height;
   bool fits;

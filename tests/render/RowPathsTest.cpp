@@ -1,0 +1,379 @@
+// The fast rows against the plain row, bit for bit: the curve memos and the constant weight,
+// on rows of odd widths holding every code of "bgra", every code of "Bgra" and values that are
+// no code at all, through curves of many shapes, in the three output modes.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qualifier/QualifierKernels.h"
+#include "render/CorrectRow.h"
+#include "render/CurveMemo.h"
+#include "render/FloatBlock.h"
+#include "tests/render/RenderFixtures.h"
+
+namespace {
+
+using HXFilter::CorrectRowFunction;
+using HXFilter::CurveMemos;
+using HXFilter::CurvePath;
+using HXFilter::OutputMode;
+using HXFilter::RowCorrection;
+using HXFilter::WeightSource;
+using rendertest::CurvePoint;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr OutputMode kModes[] = {OutputMode::Composite, OutputMode::Luma, OutputMode::Mask};
+constexpr CurvePath kMemoPaths[] = {CurvePath::Memo8, CurvePath::Memo16};
+// Row widths in turn; the frame's rows share its memos, as in the pipeline.
+constexpr int32_t kRowWidths[] = {1, 3, 17, 255, 257, 1023, 4095, 7};
+
+const char *modeName(OutputMode mode) {
+  switch (mode) {
+  case OutputMode::Composite:
+    return "composite";
+  case OutputMode::Luma:
+    return "luma";
+  default:
+    return "mask";
+  }
+}
+
+// Master, red, green, blue.
+struct CurveSet {
+  std::string name;
+  std::vector<CurvePoint> curves[4];
+};
+
+std::vector<CurvePoint> randomPoints(std::mt19937 &random, int count, bool sorted) {
+  std::uniform_real_distribution<float> level(0.0f, 255.0f);
+  std::vector<float> xs(count);
+  for (float &x : xs)
+    x = level(random);
+  if (sorted)
+    std::sort(xs.begin(), xs.end());
+  std::vector<CurvePoint> points;
+  for (float x : xs)
+    points.push_back({x, level(random)});
+  return points;
+}
+
+std::vector<CurveSet> curveSets() {
+  std::mt19937 random(2024);
+  std::vector<CurveSet> sets;
+  const std::vector<CurvePoint> identity = {{0, 0}, {255, 255}};
+  sets.push_back({"identity", {identity, identity, identity, identity}});
+  sets.push_back({"known",
+                  {{{0, 0}, {64, 96}, {192, 160}, {255, 255}},
+                   {{0, 255}, {128, 0}},
+                   {{20, 40}, {200, 220}},
+                   {{50, 100}}}});
+  for (int i = 0; i < 3; ++i) {
+    CurveSet s{"random sorted " + std::to_string(i), {}};
+    for (int c = 0; c < 4; ++c)
+      s.curves[c] = randomPoints(random, 2 + static_cast<int>(random() % 15), true);
+    sets.push_back(s);
+  }
+  CurveSet unsorted{"random unsorted", {}};
+  for (int c = 0; c < 4; ++c)
+    unsorted.curves[c] = randomPoints(random, 3 + 4 * c, false);
+  sets.push_back(unsorted);
+  sets.push_back({"repeated x",
+                  {{{0, 0}, {100, 50}, {100, 200}, {255, 255}},
+                   {{10, 10}, {0, 0}, {255, 255}},
+                   {{0, 0}, {128, 64}, {128, 64}, {128, 200}, {255, 255}},
+                   {{60, 30}, {60, 90}}}});
+  // No points at all, a lone (0, 0) that is dropped as empty, and leading empty slots.
+  sets.push_back({"empty", {{}, {}, {{0, 0}}, {{0, 0}, {0, 0}, {30, 200}}}});
+  // Lines beyond the end points with slope -1, +1 and flat, and end points outside 0..255.
+  sets.push_back({"open ends",
+                  {{{30, 255}, {220, 0}},
+                   {{40, 0}, {200, 255}},
+                   {{40, 100}, {200, 120}},
+                   {{-20, 10}, {300, 250}}}});
+  // One memo for all three channels; then red and blue share one and green, which differs in
+  // a single point, has its own.
+  const std::vector<CurvePoint> shared = randomPoints(random, 6, true);
+  sets.push_back({"shared", {randomPoints(random, 4, true), shared, shared, shared}});
+  std::vector<CurvePoint> nearlyShared = shared;
+  nearlyShared[2].y += 1.0f;
+  sets.push_back({"red and blue shared", {identity, shared, nearlyShared, shared}});
+  return sets;
+}
+
+float codeValue(int32_t code, int32_t codeMax) {
+  return static_cast<float>(code) / static_cast<float>(codeMax); // as the conversion decodes
+}
+
+// BGRA pixels holding every code of 0..codeMax in each colour channel, repeats times over,
+// each channel in its own order.
+std::vector<float> everyCode(int32_t codeMax, int repeats, uint32_t seed) {
+  std::mt19937 random(seed);
+  const size_t codes = static_cast<size_t>(codeMax) + 1;
+  std::vector<float> pixels;
+  for (int r = 0; r < repeats; ++r) {
+    std::vector<int32_t> order[3];
+    for (auto &o : order) {
+      o.resize(codes);
+      for (size_t k = 0; k < codes; ++k)
+        o[k] = static_cast<int32_t>(k);
+      std::shuffle(o.begin(), o.end(), random);
+    }
+    for (size_t k = 0; k < codes; ++k) {
+      for (const auto &o : order)
+        pixels.push_back(codeValue(o[k], codeMax));
+      pixels.push_back(codeValue(static_cast<int32_t>(random() % codes), codeMax));
+    }
+  }
+  return pixels;
+}
+
+// Values that are no code, mixed with codes whose memo slots they take: neighbouring floats,
+// midpoints between codes, signed zeros, NaN, infinities, subnormals, and values outside 0..1.
+std::vector<float> notCodes(uint32_t seed) {
+  std::vector<float> values = {0.0f,    -0.0f, kNaN, kInf,  -kInf, 1e-40f, -1e-40f, 1e-30f,
+                               -1e-30f, 1.0f,  1.5f, -0.5f, 2.0f,  1e30f,  -1e30f,  0.5f};
+  for (int32_t codeMax : {255, 65535}) {
+    const int32_t step = codeMax == 255 ? 5 : 1021;
+    for (int32_t k = 0; k <= codeMax; k += step) {
+      const float v = codeValue(k, codeMax);
+      values.push_back(v);
+      values.push_back(std::nextafter(v, 2.0f));
+      values.push_back(std::nextafter(v, -2.0f));
+      values.push_back((static_cast<float>(k) + 0.5f) / static_cast<float>(codeMax));
+    }
+  }
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> around(-0.1f, 1.1f);
+  for (int i = 0; i < 500; ++i)
+    values.push_back(around(random));
+  std::vector<float> pixels;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<float> channel[3] = {values, values, values};
+    for (auto &c : channel)
+      std::shuffle(c.begin(), c.end(), random);
+    for (size_t i = 0; i < values.size(); ++i) {
+      for (const auto &c : channel)
+        pixels.push_back(c[i]);
+      pixels.push_back(channel[0][(i + 1) % values.size()]);
+    }
+  }
+  return pixels;
+}
+
+struct PixelSet {
+  const char *name;
+  std::vector<float> pixels;
+};
+
+const std::vector<PixelSet> &pixelSets() {
+  static const std::vector<PixelSet> sets = {
+      {"every bgra code", everyCode(255, 3, 8)},
+      {"every Bgra code", everyCode(65535, 1, 16)},
+      {"no codes", notCodes(1)},
+  };
+  return sets;
+}
+
+// Mask weights on both sides of the threshold, NaN and out of range among them.
+std::vector<float> planeWeights(size_t count) {
+  const float given[] = {0.0f, 0.001f, 0.0011f, 0.5f, 1.0f, kNaN, -1.0f, 1.5f};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<float> weights(count);
+  for (size_t i = 0; i < count; ++i)
+    weights[i] = i % 3 == 0 ? given[i / 3 % 8] : unit(random);
+  return weights;
+}
+
+// The pixels through f, row by row in the widths above; in place when asked.
+std::vector<float> runRows(CorrectRowFunction f, const std::vector<float> &pixels,
+                           const std::vector<float> &weights, const RowCorrection &c,
+                           bool inPlace) {
+  std::vector<float> out(pixels.size(), -7.0f);
+  if (inPlace)
+    out = pixels;
+  const int32_t total = static_cast<int32_t>(pixels.size() / 4);
+  for (int32_t x = 0, row = 0; x < total; ++row) {
+    const int32_t width = std::min(kRowWidths[row % std::size(kRowWidths)], total - x);
+    const float *in =
+        inPlace ? &out[4 * static_cast<size_t>(x)] : &pixels[4 * static_cast<size_t>(x)];
+    f(in, &out[4 * static_cast<size_t>(x)], &weights[static_cast<size_t>(x)], width, c);
+    x += width;
+  }
+  return out;
+}
+
+// Bit for bit, NaNs included; names the first pixel that differs.
+::testing::AssertionResult sameBits(const std::vector<float> &expected,
+                                    const std::vector<float> &actual,
+                                    const std::vector<float> &in) {
+  if (expected.size() != actual.size())
+    return ::testing::AssertionFailure() << "sizes differ";
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (std::memcmp(&expected[i], &actual[i], sizeof(float)) != 0)
+      return ::testing::AssertionFailure()
+             << "pixel " << i / 4 << " channel " << i % 4 << ": input " << in[i] << ", plain "
+             << expected[i] << ", fast " << actual[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class MemoRows : public ::testing::TestWithParam<CurveSet> {
+protected:
+  void SetUp() override {
+    for (int c = 0; c < 4; ++c)
+      settings.setCurve(c, GetParam().curves[c]);
+    // A luma window with ramps: kernel weights of 0, 1 and fractions between.
+    HXFilter::QualifierSettings &q = settings.record.qualifier;
+    q.lumaStartSoftness = 0.1f;
+    q.lumaStart = 0.3f;
+    q.lumaEnd = 0.7f;
+    q.lumaEndSoftness = 0.1f;
+    curves = std::make_unique<rendertest::PreparedCurves>(settings.record);
+  }
+  rendertest::TestSettings settings;
+  std::unique_ptr<rendertest::PreparedCurves> curves;
+};
+
+// Both memo sizes on every pixel set: a memo that does not fit the codes (the 8-bit one on
+// 16-bit codes) only answers less often.
+TEST_P(MemoRows, GiveThePlainBits) {
+  const RowCorrection &plain = curves->correction;
+  for (const PixelSet &set : pixelSets()) {
+    const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
+    for (OutputMode mode : kModes) {
+      for (WeightSource source : {WeightSource::Kernel, WeightSource::Plane}) {
+        const std::vector<float> expected =
+            runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
+                    weights, plain, false);
+        for (CurvePath path : kMemoPaths) {
+          for (bool inPlace : {false, true}) {
+            CurveMemos memos;
+            ASSERT_TRUE(memos.take(path, plain.red, plain.green, plain.blue));
+            RowCorrection fast = plain;
+            for (int c = 0; c < 3; ++c)
+              fast.memos[c] = memos.memo(c);
+            const std::vector<float> actual = runRows(
+                HXFilter::selectCorrectRow(mode, source, path), set.pixels, weights, fast, inPlace);
+            EXPECT_TRUE(sameBits(expected, actual, set.pixels))
+                << set.name << ", " << modeName(mode)
+                << (source == WeightSource::Plane ? ", plane" : ", kernel") << ", memo of "
+                << HXFilter::memoCodeMax(path) + 1 << (inPlace ? ", in place" : "");
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, MemoRows, ::testing::ValuesIn(curveSets()), [](const auto &info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+});
+
+// Channels with the same curve share a memo; a curve that differs in one point gets its own.
+TEST(CurveMemos, SameCurvesShareAMemoAndNoneIsHadWithoutRoom) {
+  const std::vector<CurvePoint> a = {{0, 0}, {100, 140}, {255, 255}};
+  std::vector<CurvePoint> b = a;
+  b[1].y = 141.0f;
+  rendertest::TestSettings settings;
+  settings.setCurve(1, a);
+  settings.setCurve(2, b);
+  settings.setCurve(3, a);
+  rendertest::PreparedCurves curves(settings.record);
+  const RowCorrection &c = curves.correction;
+  CurveMemos memos;
+  ASSERT_TRUE(memos.take(CurvePath::Memo8, c.red, c.green, c.blue));
+  EXPECT_EQ(memos.memo(0), memos.memo(2));
+  EXPECT_NE(memos.memo(0), memos.memo(1));
+  EXPECT_FALSE(memos.take(CurvePath::Evaluated, c.red, c.green, c.blue));
+  EXPECT_EQ(memos.memo(0), nullptr);
+
+  HXFilter::RenderTestFailFloatBlock(1);
+  EXPECT_FALSE(memos.take(CurvePath::Memo16, c.red, c.green, c.blue));
+  HXFilter::RenderTestFailFloatBlock(0);
+  for (int channel = 0; channel < 3; ++channel)
+    EXPECT_EQ(memos.memo(channel), nullptr);
+}
+
+struct ChoiceCase {
+  PixelFormatCode format;
+  int64_t pixels;
+  bool correctsPixels;
+  CurvePath expected;
+};
+
+// Memos only for the integer BGRA sources, for frames with at least a pixel per slot, and
+// only when a pixel may be corrected.
+TEST(CurvePathChoice, MemosWhereCodesRepeat) {
+  const ChoiceCase cases[] = {
+      {kPixelFormatBGRA_8, 256, true, CurvePath::Memo8},
+      {kPixelFormatBGRA_8, 255, true, CurvePath::Evaluated},
+      {kPixelFormatBGRA_8, 1920 * 1080, false, CurvePath::Evaluated},
+      {kPixelFormatBGRA_16, 65536, true, CurvePath::Memo16},
+      {kPixelFormatBGRA_16, 65535, true, CurvePath::Evaluated},
+      {kPixelFormatBGRA_Float, 1920 * 1080, true, CurvePath::Evaluated},
+      {kPixelFormatVUYA601_8, 1920 * 1080, true, CurvePath::Evaluated},
+      {kPixelFormatVUYA709_8, 1920 * 1080, true, CurvePath::Evaluated},
+      {kPixelFormatVUYA601_16, 1920 * 1080, true, CurvePath::Evaluated},
+      {kPixelFormatVUYA601_Float, 1920 * 1080, true, CurvePath::Evaluated},
+  };
+  for (const ChoiceCase &c : cases)
+    EXPECT_EQ(HXFilter::chooseCurvePath(c.format, c.pixels, c.correctsPixels), c.expected)
+        << std::hex << c.format << std::dec << " with " << c.pixels << " pixels";
+}
+
+// A kernel that tests none of hue, saturation and luma gives one weight whatever the colour:
+// the rows that take it once per frame give the bits of the rows that call the kernel, with
+// the curves evaluated or memoised. Edge thinning and both inversions are in play, so the
+// constant is not always 1.
+TEST(ConstantWeightRows, GiveTheKernelsBits) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(1, {{0, 255}, {255, 0}});
+  settings.record.qualifier.edgeThinning = 40.0f;
+  rendertest::PreparedCurves curves(settings.record);
+  std::vector<float> pixels = everyCode(255, 2, 6);
+  const std::vector<float> odd = notCodes(5);
+  pixels.insert(pixels.end(), odd.begin(), odd.end());
+  const std::vector<float> weights(pixels.size() / 4, 0.0f);
+  for (uint32_t index = 0; index < HXFilter::kQualifierKernelCount; ++index) {
+    if (!HXFilter::kernelIgnoresColour(index))
+      continue;
+    RowCorrection kernel = curves.correction;
+    kernel.kernel = HXFilter::kQualifierKernels[index];
+    for (OutputMode mode : kModes) {
+      const std::vector<float> expected =
+          runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),
+                  pixels, weights, kernel, false);
+      for (CurvePath path : {CurvePath::Evaluated, CurvePath::Memo8, CurvePath::Memo16}) {
+        RowCorrection constant = kernel;
+        constant.constantWeight = HXFilter::colourFreeWeight(kernel);
+        CurveMemos memos;
+        if (path != CurvePath::Evaluated) {
+          ASSERT_TRUE(memos.take(path, kernel.red, kernel.green, kernel.blue));
+          for (int c = 0; c < 3; ++c)
+            constant.memos[c] = memos.memo(c);
+        }
+        const std::vector<float> actual =
+            runRows(HXFilter::selectCorrectRow(mode, WeightSource::Constant, path), pixels, weights,
+                    constant, false);
+        EXPECT_TRUE(sameBits(expected, actual, pixels))
+            << "kernel " << index << ", " << modeName(mode) << ", weight "
+            << constant.constantWeight << ", memo of " << HXFilter::memoCodeMax(path) + 1;
+      }
+    }
+  }
+}
+
+} // namespace
