@@ -43,14 +43,12 @@ inline float memoisedValue(float *memo, const CurveRef &channel, const CurveRef 
 }
 
 template <CurvePath Path>
-inline float channelCurve(float *memo, const CurveRef &channel, const CurveRef &master,
-                          float value) {
-  if constexpr (Path == CurvePath::Memo8)
-    return memoisedValue<255>(memo, channel, master, value);
-  else if constexpr (Path == CurvePath::Memo16)
+inline float memoisedCurve(float *memo, const CurveRef &channel, const CurveRef &master,
+                           float value) {
+  if constexpr (Path == CurvePath::Memo16)
     return memoisedValue<65535>(memo, channel, master, value);
   else
-    return curvedValue(channel, master, value);
+    return memoisedValue<255>(memo, channel, master, value);
 }
 
 // The change weighted by w.
@@ -95,9 +93,20 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
     float g2 = g;
     float b2 = b;
     if (w > kWeightThreshold) {
-      r2 = blend(channelCurve<Path>(c.memos[0], c.red, c.master, r), r, w);
-      g2 = blend(channelCurve<Path>(c.memos[1], c.green, c.master, g), g, w);
-      b2 = blend(channelCurve<Path>(c.memos[2], c.blue, c.master, b), b, w);
+      if constexpr (Path == CurvePath::Evaluated) {
+        // The three channel curves and then the master curve thrice: each evaluation is a
+        // long chain of dependent steps, and independent ones side by side can overlap.
+        const float redCurved = evaluate(c.red, r * 255.0f);
+        const float greenCurved = evaluate(c.green, g * 255.0f);
+        const float blueCurved = evaluate(c.blue, b * 255.0f);
+        r2 = blend(evaluate(c.master, redCurved) / 255.0f, r, w);
+        g2 = blend(evaluate(c.master, greenCurved) / 255.0f, g, w);
+        b2 = blend(evaluate(c.master, blueCurved) / 255.0f, b, w);
+      } else {
+        r2 = blend(memoisedCurve<Path>(c.memos[0], c.red, c.master, r), r, w);
+        g2 = blend(memoisedCurve<Path>(c.memos[1], c.green, c.master, g), g, w);
+        b2 = blend(memoisedCurve<Path>(c.memos[2], c.blue, c.master, b), b, w);
+      }
     }
     if constexpr (Mode == OutputMode::Luma) {
       const float luma = lumaOf(r2, g2, b2);
