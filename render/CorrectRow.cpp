@@ -13,8 +13,9 @@ namespace HXFilter {
 
 namespace {
 
+template <PointOrder Order = PointOrder::Any>
 inline float evaluate(const CurveRef &curve, float v) {
-  return evaluateCurve(curve.x, curve.y, curve.d, curve.n, v);
+  return evaluateCurve<Order>(curve.x, curve.y, curve.d, curve.n, v);
 }
 
 // One channel through its own curve and then the master curve, on the 0..255 scale, brought
@@ -93,15 +94,17 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
     float g2 = g;
     float b2 = b;
     if (w > kWeightThreshold) {
-      if constexpr (Path == CurvePath::Evaluated) {
+      if constexpr (Path == CurvePath::Evaluated || Path == CurvePath::EvaluatedAscending) {
         // The three channel curves and then the master curve thrice: each evaluation is a
         // long chain of dependent steps, and independent ones side by side can overlap.
-        const float redCurved = evaluate(c.red, r * 255.0f);
-        const float greenCurved = evaluate(c.green, g * 255.0f);
-        const float blueCurved = evaluate(c.blue, b * 255.0f);
-        r2 = blend(evaluate(c.master, redCurved) / 255.0f, r, w);
-        g2 = blend(evaluate(c.master, greenCurved) / 255.0f, g, w);
-        b2 = blend(evaluate(c.master, blueCurved) / 255.0f, b, w);
+        constexpr PointOrder order =
+            Path == CurvePath::Evaluated ? PointOrder::Any : PointOrder::Ascending;
+        const float redCurved = evaluate<order>(c.red, r * 255.0f);
+        const float greenCurved = evaluate<order>(c.green, g * 255.0f);
+        const float blueCurved = evaluate<order>(c.blue, b * 255.0f);
+        r2 = blend(evaluate<order>(c.master, redCurved) / 255.0f, r, w);
+        g2 = blend(evaluate<order>(c.master, greenCurved) / 255.0f, g, w);
+        b2 = blend(evaluate<order>(c.master, blueCurved) / 255.0f, b, w);
       } else {
         r2 = blend(memoisedCurve<Path>(c.memos[0], c.red, c.master, r), r, w);
         g2 = blend(memoisedCurve<Path>(c.memos[1], c.green, c.master, g), g, w);
@@ -124,7 +127,7 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
 }
 
 constexpr int kWeightSources = 3;
-constexpr int kCurvePaths = 3;
+constexpr int kCurvePaths = 4;
 
 // Indexed by output mode, weight source and curve path, in the order of their enumerators.
 // The mask mode evaluates no curve, so all its paths are one function.

@@ -51,9 +51,10 @@ enum class WeightSource {
 // bits as the evaluation; they only pay off where working values repeat, as the codes of an
 // integer source do.
 enum class CurvePath {
-  Evaluated, // the six curve evaluations
-  Memo8,     // memos of 256 slots, one per code of an 8-bit channel
-  Memo16,    // memos of 65,536 slots, one per code of a 16-bit channel
+  Evaluated,          // the six curve evaluations
+  EvaluatedAscending, // the same, every curve's points in ascending X (PointOrder::Ascending)
+  Memo8,              // memos of 256 slots, one per code of an 8-bit channel
+  Memo16,             // memos of 65,536 slots, one per code of a 16-bit channel
 };
 
 // Corrects width "BGra" working pixels (blue, green, red, alpha) from in into out, which may

@@ -29,14 +29,14 @@ bool sameCurve(const CurveRef &a, const CurveRef &b) {
 
 } // namespace
 
-CurvePath chooseCurvePath(PixelFormatCode sourceFormat, int64_t pixels, bool correctsPixels) {
+CurvePath memoPathFor(PixelFormatCode sourceFormat, int64_t pixels) {
   CurvePath memo = CurvePath::Evaluated;
   if (sourceFormat == kPixelFormatBGRA_8)
     memo = CurvePath::Memo8;
   else if (sourceFormat == kPixelFormatBGRA_16)
     memo = CurvePath::Memo16;
   const int32_t codeMax = memoCodeMax(memo);
-  return correctsPixels && codeMax > 0 && pixels > codeMax ? memo : CurvePath::Evaluated;
+  return codeMax > 0 && pixels > codeMax ? memo : CurvePath::Evaluated;
 }
 
 int32_t memoCodeMax(CurvePath path) {

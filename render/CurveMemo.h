@@ -17,10 +17,10 @@ namespace HXFilter {
 // A slot is two floats: the working value (NaN while the slot is empty) and its result.
 inline constexpr std::size_t kCurveMemoSlotFloats = 2;
 
-// The curve path of a frame: memos when the source's colour channels are integer codes that
-// convert to code / highest code (the integer BGRA formats), the frame has at least one pixel
-// for each slot of a memo, and some pixel may be corrected; the evaluation otherwise.
-CurvePath chooseCurvePath(PixelFormatCode sourceFormat, int64_t pixels, bool correctsPixels);
+// The memo path for a frame: memos when the source's colour channels are integer codes that
+// convert to code / highest code (the integer BGRA formats) and the frame has at least one
+// pixel for each slot of a memo; CurvePath::Evaluated when memos do not pay.
+CurvePath memoPathFor(PixelFormatCode sourceFormat, int64_t pixels);
 
 // The highest code of a memo path (its slots are codes 0 to it); 0 for the evaluation.
 int32_t memoCodeMax(CurvePath path);

@@ -7,6 +7,7 @@
 #include "qualifier/SoftenMask.h"
 #include "render/CorrectRow.h"
 #include "render/CurveCorrectorFilterRenderer.h"
+#include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
 #include "render/MaskPlane.h"
@@ -124,19 +125,23 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
     weights = WeightSource::Constant;
   }
 
-  // Curve memos for integer sources, unless no pixel is corrected.
+  // Curve memos for integer sources, unless no pixel is corrected; else the evaluation, which
+  // finds intervals by counting when every curve's points ascend.
   const OutputMode mode = outputModeOf(settings->viewMode);
   const bool correctsPixels =
       mode != OutputMode::Mask &&
       (weights != WeightSource::Constant || correction.constantWeight > kWeightThreshold);
-  const int64_t pixels = static_cast<int64_t>(width) * static_cast<int64_t>(height);
-  CurvePath curvePath = chooseCurvePath(sourceFormat, pixels, correctsPixels);
+  bool ascending = true;
+  for (const CurveRef &curve : curves)
+    ascending = ascending && (curve.x == nullptr || pointsAscend(curve.x, curve.n));
+  CurvePath curvePath = ascending ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
+  const CurvePath memoPath =
+      memoPathFor(sourceFormat, static_cast<int64_t>(width) * static_cast<int64_t>(height));
   CurveMemos memos;
-  if (memos.take(curvePath, correction.red, correction.green, correction.blue)) {
+  if (correctsPixels && memos.take(memoPath, correction.red, correction.green, correction.blue)) {
+    curvePath = memoPath;
     for (int c = 0; c < 3; ++c)
       correction.memos[c] = memos.memo(c);
-  } else {
-    curvePath = CurvePath::Evaluated;
   }
 
   const CorrectRowFunction correctRow = selectCorrectRow(mode, weights, curvePath);

@@ -1,13 +1,17 @@
 // The tone curves on the numbers their construction is known to give.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "render/CurveCorrectorFilterRenderer.h"
+#include "render/CurveEvaluation.h"
 
 namespace {
 
@@ -178,6 +182,78 @@ TEST(CurveFailures, MissingArgumentsAndNaN) {
   EXPECT_EQ(value, -1);
   EXPECT_TRUE(std::isnan(CurveCorrectorFilterRenderer::EvaluateCurve(
       s.x, s.y, d, 2, std::numeric_limits<float>::quiet_NaN())));
+}
+
+// On points in ascending X, repeats included, counting finds the interval the bisection finds:
+// the spline and the curve give the same bits and the same failures for every input, at the
+// points, beside them, between them, outside them, and not a number at all.
+TEST(AscendingPoints, CountingGivesTheBisectionsBits) {
+  using HXFilter::PointOrder;
+  std::mt19937 random(31);
+  std::uniform_real_distribution<float> level(0.0f, 255.0f);
+  const float specials[] = {-1e30f,
+                            -300.0f,
+                            -1.0f,
+                            -0.0f,
+                            0.0f,
+                            0.5f,
+                            254.5f,
+                            255.0f,
+                            256.0f,
+                            1e30f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+  for (int trial = 0; trial < 400; ++trial) {
+    const int32_t n = 1 + trial % 16;
+    float x[16], y[16], d[16] = {};
+    for (int32_t i = 0; i < n; ++i) {
+      // Whole levels, so that repeated X values are common.
+      x[i] = trial % 2 ? std::floor(level(random) / 16.0f) * 16.0f : level(random);
+      y[i] = level(random);
+    }
+    std::sort(x, x + n);
+    ASSERT_TRUE(HXFilter::pointsAscend(x, n));
+    CurveCorrectorFilterRenderer::BuildSecondDerivatives(x, y, n, d);
+    std::vector<float> inputs(std::begin(specials), std::end(specials));
+    for (int32_t i = 0; i < n; ++i) {
+      inputs.push_back(x[i]);
+      inputs.push_back(std::nextafter(x[i], -1e30f));
+      inputs.push_back(std::nextafter(x[i], 1e30f));
+      if (i + 1 < n)
+        inputs.push_back((x[i] + x[i + 1]) / 2.0f);
+    }
+    for (int i = 0; i < 20; ++i)
+      inputs.push_back(level(random));
+    for (float v : inputs) {
+      float bisected = -7.0f, counted = -7.0f;
+      const bool found = HXFilter::interpolateSpline<PointOrder::Any>(x, y, d, n, v, &bisected);
+      ASSERT_EQ(HXFilter::interpolateSpline<PointOrder::Ascending>(x, y, d, n, v, &counted), found)
+          << n << " points, at " << v;
+      const float plain = HXFilter::evaluateCurve<PointOrder::Any>(x, y, d, n, v);
+      const float fast = HXFilter::evaluateCurve<PointOrder::Ascending>(x, y, d, n, v);
+      ASSERT_EQ(std::memcmp(&bisected, &counted, sizeof(float)), 0) << n << " points, at " << v;
+      ASSERT_EQ(std::memcmp(&plain, &fast, sizeof(float)), 0) << n << " points, at " << v;
+    }
+  }
+}
+
+TEST(AscendingPoints, DescentOrNaNIsNoAscent) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    std::vector<float> x;
+    bool ascends;
+  } cases[] = {{{}, true},
+               {{5}, true},
+               {{0, 0, 0}, true},
+               {{0, 10, 10, 255}, true},
+               {{10, 0, 255}, false},
+               {{0, 255, 254}, false},
+               {{0, nan, 255}, false},
+               {{nan}, true}};
+  for (const auto &c : cases)
+    EXPECT_EQ(HXFilter::pointsAscend(c.x.data(), static_cast<int32_t>(c.x.size())), c.ascends)
+        << c.x.size() << " points";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "qualifier/QualifierKernels.h"
 #include "render/CorrectRow.h"
+#include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
 #include "tests/render/RenderFixtures.h"
@@ -32,7 +33,8 @@ using rendertest::CurvePoint;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr OutputMode kModes[] = {OutputMode::Composite, OutputMode::Luma, OutputMode::Mask};
-constexpr CurvePath kMemoPaths[] = {CurvePath::Memo8, CurvePath::Memo16};
+constexpr CurvePath kFastPaths[] = {CurvePath::EvaluatedAscending, CurvePath::Memo8,
+                                    CurvePath::Memo16};
 // Row widths in turn; the frame's rows share its memos, as in the pipeline.
 constexpr int32_t kRowWidths[] = {1, 3, 17, 255, 257, 1023, 4095, 7};
 
@@ -91,6 +93,11 @@ std::vector<CurveSet> curveSets() {
                    {{10, 10}, {0, 0}, {255, 255}},
                    {{0, 0}, {128, 64}, {128, 64}, {128, 200}, {255, 255}},
                    {{60, 30}, {60, 90}}}});
+  sets.push_back({"repeated x ascending",
+                  {{{0, 0}, {100, 50}, {100, 200}, {255, 255}},
+                   {{0, 0}, {128, 64}, {128, 64}, {128, 200}, {255, 255}},
+                   {{60, 30}, {60, 90}},
+                   {{0, 0}, {0, 0}, {0, 0}, {255, 255}}}});
   // No points at all, a lone (0, 0) that is dropped as empty, and leading empty slots.
   sets.push_back({"empty", {{}, {}, {{0, 0}}, {{0, 0}, {0, 0}, {30, 200}}}});
   // Lines beyond the end points with slope -1, +1 and flat, and end points outside 0..255.
@@ -227,7 +234,7 @@ std::vector<float> runRows(CorrectRowFunction f, const std::vector<float> &pixel
   return ::testing::AssertionSuccess();
 }
 
-class MemoRows : public ::testing::TestWithParam<CurveSet> {
+class FastRows : public ::testing::TestWithParam<CurveSet> {
 protected:
   void SetUp() override {
     for (int c = 0; c < 4; ++c)
@@ -244,10 +251,33 @@ protected:
   std::unique_ptr<rendertest::PreparedCurves> curves;
 };
 
-// Both memo sizes on every pixel set: a memo that does not fit the codes (the 8-bit one on
-// 16-bit codes) only answers less often.
-TEST_P(MemoRows, GiveThePlainBits) {
+const char *pathName(CurvePath path) {
+  switch (path) {
+  case CurvePath::EvaluatedAscending:
+    return "counting search";
+  case CurvePath::Memo8:
+    return "memo of 256";
+  case CurvePath::Memo16:
+    return "memo of 65536";
+  default:
+    return "bisection";
+  }
+}
+
+bool allPointsAscend(const RowCorrection &c) {
+  for (const HXFilter::CurveRef &curve : {c.master, c.red, c.green, c.blue}) {
+    if (!HXFilter::pointsAscend(curve.x, curve.n))
+      return false;
+  }
+  return true;
+}
+
+// The fast paths on every pixel set: a memo that does not fit the codes (the 8-bit one on
+// 16-bit codes) only answers less often; the counting search runs only where every curve's
+// points ascend, as in the pipeline.
+TEST_P(FastRows, GiveThePlainBits) {
   const RowCorrection &plain = curves->correction;
+  const bool ascending = allPointsAscend(plain);
   for (const PixelSet &set : pixelSets()) {
     const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
     for (OutputMode mode : kModes) {
@@ -255,10 +285,13 @@ TEST_P(MemoRows, GiveThePlainBits) {
         const std::vector<float> expected =
             runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
                     weights, plain, false);
-        for (CurvePath path : kMemoPaths) {
+        for (CurvePath path : kFastPaths) {
+          if (path == CurvePath::EvaluatedAscending && !ascending)
+            continue;
           for (bool inPlace : {false, true}) {
             CurveMemos memos;
-            ASSERT_TRUE(memos.take(path, plain.red, plain.green, plain.blue));
+            ASSERT_EQ(memos.take(path, plain.red, plain.green, plain.blue),
+                      path != CurvePath::EvaluatedAscending);
             RowCorrection fast = plain;
             for (int c = 0; c < 3; ++c)
               fast.memos[c] = memos.memo(c);
@@ -266,8 +299,8 @@ TEST_P(MemoRows, GiveThePlainBits) {
                 HXFilter::selectCorrectRow(mode, source, path), set.pixels, weights, fast, inPlace);
             EXPECT_TRUE(sameBits(expected, actual, set.pixels))
                 << set.name << ", " << modeName(mode)
-                << (source == WeightSource::Plane ? ", plane" : ", kernel") << ", memo of "
-                << HXFilter::memoCodeMax(path) + 1 << (inPlace ? ", in place" : "");
+                << (source == WeightSource::Plane ? ", plane" : ", kernel") << ", "
+                << pathName(path) << (inPlace ? ", in place" : "");
           }
         }
       }
@@ -275,7 +308,7 @@ TEST_P(MemoRows, GiveThePlainBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Curves, MemoRows, ::testing::ValuesIn(curveSets()), [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(Curves, FastRows, ::testing::ValuesIn(curveSets()), [](const auto &info) {
   std::string name = info.param.name;
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
@@ -309,27 +342,24 @@ TEST(CurveMemos, SameCurvesShareAMemoAndNoneIsHadWithoutRoom) {
 struct ChoiceCase {
   PixelFormatCode format;
   int64_t pixels;
-  bool correctsPixels;
   CurvePath expected;
 };
 
-// Memos only for the integer BGRA sources, for frames with at least a pixel per slot, and
-// only when a pixel may be corrected.
-TEST(CurvePathChoice, MemosWhereCodesRepeat) {
+// Memos only for the integer BGRA sources, and for frames with at least a pixel per slot.
+TEST(MemoPath, WhereCodesRepeat) {
   const ChoiceCase cases[] = {
-      {kPixelFormatBGRA_8, 256, true, CurvePath::Memo8},
-      {kPixelFormatBGRA_8, 255, true, CurvePath::Evaluated},
-      {kPixelFormatBGRA_8, 1920 * 1080, false, CurvePath::Evaluated},
-      {kPixelFormatBGRA_16, 65536, true, CurvePath::Memo16},
-      {kPixelFormatBGRA_16, 65535, true, CurvePath::Evaluated},
-      {kPixelFormatBGRA_Float, 1920 * 1080, true, CurvePath::Evaluated},
-      {kPixelFormatVUYA601_8, 1920 * 1080, true, CurvePath::Evaluated},
-      {kPixelFormatVUYA709_8, 1920 * 1080, true, CurvePath::Evaluated},
-      {kPixelFormatVUYA601_16, 1920 * 1080, true, CurvePath::Evaluated},
-      {kPixelFormatVUYA601_Float, 1920 * 1080, true, CurvePath::Evaluated},
+      {kPixelFormatBGRA_8, 256, CurvePath::Memo8},
+      {kPixelFormatBGRA_8, 255, CurvePath::Evaluated},
+      {kPixelFormatBGRA_16, 65536, CurvePath::Memo16},
+      {kPixelFormatBGRA_16, 65535, CurvePath::Evaluated},
+      {kPixelFormatBGRA_Float, 1920 * 1080, CurvePath::Evaluated},
+      {kPixelFormatVUYA601_8, 1920 * 1080, CurvePath::Evaluated},
+      {kPixelFormatVUYA709_8, 1920 * 1080, CurvePath::Evaluated},
+      {kPixelFormatVUYA601_16, 1920 * 1080, CurvePath::Evaluated},
+      {kPixelFormatVUYA601_Float, 1920 * 1080, CurvePath::Evaluated},
   };
   for (const ChoiceCase &c : cases)
-    EXPECT_EQ(HXFilter::chooseCurvePath(c.format, c.pixels, c.correctsPixels), c.expected)
+    EXPECT_EQ(HXFilter::memoPathFor(c.format, c.pixels), c.expected)
         << std::hex << c.format << std::dec << " with " << c.pixels << " pixels";
 }
 
@@ -356,12 +386,12 @@ TEST(ConstantWeightRows, GiveTheKernelsBits) {
       const std::vector<float> expected =
           runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),
                   pixels, weights, kernel, false);
-      for (CurvePath path : {CurvePath::Evaluated, CurvePath::Memo8, CurvePath::Memo16}) {
+      for (CurvePath path : {CurvePath::Evaluated, CurvePath::EvaluatedAscending, CurvePath::Memo8,
+                             CurvePath::Memo16}) {
         RowCorrection constant = kernel;
         constant.constantWeight = HXFilter::colourFreeWeight(kernel);
         CurveMemos memos;
-        if (path != CurvePath::Evaluated) {
-          ASSERT_TRUE(memos.take(path, kernel.red, kernel.green, kernel.blue));
+        if (memos.take(path, kernel.red, kernel.green, kernel.blue)) {
           for (int c = 0; c < 3; ++c)
             constant.memos[c] = memos.memo(c);
         }
@@ -370,7 +400,7 @@ TEST(ConstantWeightRows, GiveTheKernelsBits) {
                     constant, false);
         EXPECT_TRUE(sameBits(expected, actual, pixels))
             << "kernel " << index << ", " << modeName(mode) << ", weight "
-            << constant.constantWeight << ", memo of " << HXFilter::memoCodeMax(path) + 1;
+            << constant.constantWeight << ", " << pathName(path);
       }
     }
   }
