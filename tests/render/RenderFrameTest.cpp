@@ -266,7 +266,7 @@ TEST_F(RenderFrame, EveryCodeOfIntegerSourcesMatchesTheFloatPath) {
     TestFrame floatInput = encode(picture, kPixelFormatBGRA_Float);
     for (bool sharedCurves : {false, true}) {
       for (const auto &look : looks) {
-        SetUp();
+        host->resetValues();
         setCurve("MASTER", {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
         setCurve("RED", {{0, 255}, {255, 0}});
         setCurve("GREEN", {{30, 10}, {100, 100}, {100, 180}, {240, 250}});
