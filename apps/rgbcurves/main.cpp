@@ -106,6 +106,22 @@ int main(int argc, char **argv) {
       ->capture_default_str();
   addEffectOption(*demoCommand, demo.effect);
 
+  // The parser would only say that a command is required; name the word it did not know.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    bool known = false;
+    std::string names;
+    for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; })) {
+      known = known || command->get_name() == word;
+      names += (names.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!known) {
+      std::fprintf(stderr, "rgbcurves: unknown command '%s': expected one of %s\n", word.c_str(),
+                   names.c_str());
+      return 2;
+    }
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {

@@ -88,6 +88,7 @@ const Refusal kRefusals[] = {
     {"output_directory_missing", {"render", "@/in.png", "@/nowhere/out.png"}, {}, "does not exist"},
     {"image_into_video", {"render", "@/in.png", "@/out.mp4"}, {}, "an image grades into an image"},
     {"unknown_format", {"render", "@/in.png", "@/out.png", "--format", "BGRA"}, {}, "--format"},
+    {"unknown_command", {"rendr", "@/in.png", "@/out.png"}, {}, "unknown command 'rendr'"},
     {"unknown_encoder",
      {"render", "@/in.mkv", "@/out.mkv", "--encoder", "nonesuch"},
      {},
