@@ -7,11 +7,11 @@ function(rgbcurves_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     RGBCURVES_EFFECT_PATH="$<TARGET_FILE:HXFilterRGBCurves>"
     RGBCURVES_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    RGBCURVES_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    RGBCURVES_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} HXFilterRGBCurves)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
@@ -21,7 +21,7 @@ function(rgbcurves_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     RGBCURVES_EFFECT_PATH="$<TARGET_FILE:HXFilterRGBCurves>"
     RGBCURVES_BINARY_DIR="${CMAKE_BINARY_DIR}")
