@@ -1,6 +1,7 @@
 // CorrectFrame: one frame's correction, row by row through the float working layouts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "host/ScratchMemory.h"
 #include "imaging/ImageConversion.h"
@@ -10,6 +11,7 @@
 #include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
+#include "render/KernelCache.h"
 #include "render/MaskPlane.h"
 
 namespace HXFilter {
@@ -99,6 +101,20 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
   if (workingRow == nullptr)
     return;
 
+  // Set, the frame takes the plain rows: no kernel cache, no curve memo, no counting search, no
+  // constant weight. Their results are the same bits; the switch is there to show it.
+  const bool plainRows = std::getenv("RGBCURVES_PLAIN_ROWS") != nullptr;
+  const int64_t pixels = static_cast<int64_t>(width) * static_cast<int64_t>(height);
+
+  // The kernel cache, where the kernel is costly and the frame big enough for colours to
+  // repeat: it stands in for the kernel. Without room for it the kernel is called directly.
+  KernelCache kernelCache;
+  if (!plainRows && kernelCachePays(settings->qualifier.kernelIndex(), pixels) &&
+      kernelCache.take(correction.kernel, settings->qualifier)) {
+    correction.kernel = kernelCache.kernel();
+    correction.qualifier = kernelCache.settings();
+  }
+
   // Mask pre-pass. Without room for its two planes the weights come from the kernel pixel by
   // pixel instead, unsoftened.
   FloatBlock mask;
@@ -120,7 +136,7 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
   WeightSource weights = WeightSource::Kernel;
   if (mask) {
     weights = WeightSource::Plane;
-  } else if (kernelIgnoresColour(settings->qualifier.kernelIndex())) {
+  } else if (!plainRows && kernelIgnoresColour(settings->qualifier.kernelIndex())) {
     correction.constantWeight = colourFreeWeight(correction);
     weights = WeightSource::Constant;
   }
@@ -134,11 +150,12 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
   bool ascending = true;
   for (const CurveRef &curve : curves)
     ascending = ascending && (curve.x == nullptr || pointsAscend(curve.x, curve.n));
-  CurvePath curvePath = ascending ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
-  const CurvePath memoPath =
-      memoPathFor(sourceFormat, static_cast<int64_t>(width) * static_cast<int64_t>(height));
+  CurvePath curvePath =
+      ascending && !plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
+  const CurvePath memoPath = memoPathFor(sourceFormat, pixels);
   CurveMemos memos;
-  if (correctsPixels && memos.take(memoPath, correction.red, correction.green, correction.blue)) {
+  if (correctsPixels && !plainRows &&
+      memos.take(memoPath, correction.red, correction.green, correction.blue)) {
     curvePath = memoPath;
     for (int c = 0; c < 3; ++c)
       correction.memos[c] = memos.memo(c);

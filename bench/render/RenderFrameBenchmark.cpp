@@ -20,6 +20,9 @@ constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
 enum class Settings { Defaults, Curves, CurvesQualifier, CurvesQualifierSoften };
 
+// Random colours repeat almost never; a natural picture repeats them a lot.
+enum class Content { Random, Natural };
+
 void setCounters(benchmark::State &state, int64_t bytesPerFrame) {
   state.SetBytesProcessed(state.iterations() * bytesPerFrame);
   state.counters["ns_per_pixel"] = benchmark::Counter(
@@ -27,8 +30,26 @@ void setCounters(benchmark::State &state, int64_t bytesPerFrame) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// A frame of random colours in the format, made by converting float "BGra" rows.
-std::vector<unsigned char> sampleFrame(PixelFormatCode format) {
+// A natural-like row: blocks of 64 by 64 pixels, each either one flat colour or a gentle
+// gradient, with every value an 8-bit level, so colours repeat as in real footage.
+void naturalRow(int32_t y, std::vector<float> &row) {
+  for (int32_t x = 0; x < kWidth; ++x) {
+    const uint32_t block = static_cast<uint32_t>((y / 64) * 97 + (x / 64)) * 2654435761u;
+    const float base[3] = {static_cast<float>(block >> 24), static_cast<float>(block >> 16 & 255),
+                           static_cast<float>(block >> 8 & 255)};
+    const bool gradient = (block >> 4 & 3) == 0;
+    const float ramp = gradient ? static_cast<float>((x % 64) + (y % 64)) * 0.5f : 0.0f;
+    for (int c = 0; c < 3; ++c) {
+      const float level = base[c] + ramp;
+      row[4 * static_cast<size_t>(x) + c] = (level > 255.0f ? 255.0f : level) / 255.0f;
+    }
+    row[4 * static_cast<size_t>(x) + 3] = 1.0f;
+  }
+}
+
+// A frame in the format, made by converting float "BGra" rows: random colours, or the
+// natural-like picture.
+std::vector<unsigned char> sampleFrame(PixelFormatCode format, Content content) {
   const int32_t bytesPerPixel = HX_BytesPerPixel(format);
   const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(format));
   std::mt19937 random(1080);
@@ -36,8 +57,12 @@ std::vector<unsigned char> sampleFrame(PixelFormatCode format) {
   std::vector<float> row(4 * kWidth);
   std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * bytesPerPixel);
   for (int32_t y = 0; y < kHeight; ++y) {
-    for (float &v : row)
-      v = unit(random);
+    if (content == Content::Natural) {
+      naturalRow(y, row);
+    } else {
+      for (float &v : row)
+        v = unit(random);
+    }
     IR_Convert(row.data(), 0, kIRFormatBGRA_Float,
                frame.data() + static_cast<size_t>(y) * kWidth * bytesPerPixel, 0, number, kWidth, 1,
                4);
@@ -92,10 +117,11 @@ private:
   hostkit::Host host_;
 };
 
-void renderFrame(benchmark::State &state, PixelFormatCode format, Settings settings) {
+void renderFrame(benchmark::State &state, PixelFormatCode format, Settings settings,
+                 Content content) {
   Effect effect;
   effect.apply(settings);
-  std::vector<unsigned char> input = sampleFrame(format);
+  std::vector<unsigned char> input = sampleFrame(format, content);
   std::vector<unsigned char> output(input.size());
   const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
   const hostkit::Frame in{input.data(), rowBytes, kWidth, kHeight, format};
@@ -132,6 +158,7 @@ const bool registered = [] {
     const char *name;
     PixelFormatCode format;
     Settings settings;
+    Content content = Content::Random;
   } cases[] = {
       {"RenderFrame/bgra/defaults", kPixelFormatBGRA_8, Settings::Defaults},
       {"RenderFrame/bgra/curves", kPixelFormatBGRA_8, Settings::Curves},
@@ -141,9 +168,17 @@ const bool registered = [] {
       {"RenderFrame/Bgra/curves", kPixelFormatBGRA_16, Settings::Curves},
       {"RenderFrame/BGra/curves", kPixelFormatBGRA_Float, Settings::Curves},
       {"RenderFrame/vuya/curves", kPixelFormatVUYA601_8, Settings::Curves},
+      {"RenderFrame/bgra/curves_qualifier/natural", kPixelFormatBGRA_8, Settings::CurvesQualifier,
+       Content::Natural},
+      {"RenderFrame/bgra/curves_qualifier_soften10/natural", kPixelFormatBGRA_8,
+       Settings::CurvesQualifierSoften, Content::Natural},
+      {"RenderFrame/BGra/curves_qualifier/natural", kPixelFormatBGRA_Float,
+       Settings::CurvesQualifier, Content::Natural},
+      {"RenderFrame/vuya/curves_qualifier_soften10/natural", kPixelFormatVUYA601_8,
+       Settings::CurvesQualifierSoften, Content::Natural},
   };
   for (const auto &c : cases)
-    benchmark::RegisterBenchmark(c.name, renderFrame, c.format, c.settings)
+    benchmark::RegisterBenchmark(c.name, renderFrame, c.format, c.settings, c.content)
         ->Unit(benchmark::kMillisecond);
   return true;
 }();

@@ -546,4 +546,72 @@ TEST_F(RenderFrame, MissingPixelFormatSuiteRendersAsBgra) {
   EXPECT_EQ(host->heldSuiteCount(), 0);
 }
 
+// A picture whose colours repeat as in real footage: blocks of 16 by 16 pixels, each one flat
+// 8-bit colour or a gentle gradient of 8-bit levels.
+Picture repeatedColours(int32_t w, int32_t h) {
+  Picture p(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t block = static_cast<uint32_t>((y / 16) * 131 + x / 16) * 2654435761u;
+      const int32_t ramp = (block >> 4 & 3) == 0 ? (x % 16 + y % 16) : 0;
+      const auto level = [&](uint32_t code) {
+        return static_cast<float>(std::min<int32_t>(static_cast<int32_t>(code) + ramp, 255)) /
+               255.0f;
+      };
+      p.set(x, y, level(block >> 24), level(block >> 16 & 255), level(block >> 8 & 255),
+            level(block & 255));
+    }
+  return p;
+}
+
+// A frame big enough for the kernel cache, whose qualifier makes the hue test, renders to the
+// same bytes as with the plain rows forced (RGBCURVES_PLAIN_ROWS): composite and mask views,
+// soften off and on (the cache then feeds the mask pre-pass), edge thinning and inversion.
+TEST_F(RenderFrame, KernelCacheGivesThePlainBytes) {
+  setCurve("MASTER", {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  setCurve("RED", {{0, 0}, {128, 150}, {255, 255}});
+  set("HUE_OFFSET", 0);
+  set("HUE_START_THRESHOLD", 90);
+  set("HUE_START_SOFTNESS", 5);
+  set("HUE_END_THRESHOLD", 20);
+  set("HUE_END_SOFTNESS", 5);
+  set("SATURATION_START_THRESHOLD", 10);
+  set("SATURATION_START_SOFTNESS", 5);
+  set("LUMA_START_THRESHOLD", 10);
+  set("LUMA_START_SOFTNESS", 5);
+  set("LUMA_END_THRESHOLD", 90);
+  set("LUMA_END_SOFTNESS", 5);
+  const Picture picture = repeatedColours(400, 340); // above two pixels per cache entry
+  const struct {
+    const char *name;
+    std::vector<std::pair<const char *, double>> values;
+  } looks[] = {
+      {"composite", {}},
+      {"mask view", {{"SHOW_MASK", 1}}},
+      {"thinned, inverted", {{"SHOW_MASK", 0}, {"EDGE_THINNING", 40}, {"INVERT", 3}}},
+  };
+  for (const auto &look : looks) {
+    for (const auto &[symbol, value] : look.values)
+      set(symbol, value);
+    for (PixelFormatCode format :
+         {kPixelFormatBGRA_8, kPixelFormatBGRA_Float, kPixelFormatVUYA601_8}) {
+      TestFrame input = encode(picture, format);
+      for (double soften : {0.0, 10.0}) {
+        set("SOFTEN", soften);
+        const std::string name =
+            hostkit::formatName(format) + ", " + look.name + ", soften " + std::to_string(soften);
+        TestFrame cached(format, picture.width, picture.height);
+        ASSERT_EQ(render(input, cached), 0) << name;
+        ASSERT_EQ(setenv("RGBCURVES_PLAIN_ROWS", "1", 1), 0);
+        TestFrame plain(format, picture.width, picture.height);
+        const int32_t result = render(input, plain);
+        unsetenv("RGBCURVES_PLAIN_ROWS");
+        ASSERT_EQ(result, 0) << name;
+        EXPECT_TRUE(cached.bytes == plain.bytes) << name;
+        EXPECT_FALSE(cached.bytes == input.bytes) << name << ": nothing was corrected";
+      }
+    }
+  }
+}
+
 } // namespace

@@ -1,7 +1,8 @@
-// The fast rows against the plain row, bit for bit: the curve memos and the constant weight,
-// on rows of odd widths holding every code of "bgra", every code of "Bgra" and values that are
-// no code at all, through curves of many shapes, in the three output modes.
+// The fast rows against the plain row, bit for bit: the curve memos, the constant weight and
+// the kernel cache, on rows of odd widths holding every code of "bgra", every code of "Bgra" and
+// values that are no code at all, through curves of many shapes, in the three output modes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
+#include "render/KernelCache.h"
 #include "tests/render/RenderFixtures.h"
 
 namespace {
@@ -404,6 +406,195 @@ TEST(ConstantWeightRows, GiveTheKernelsBits) {
       }
     }
   }
+}
+
+// Pixels for the kernel cache: a few hundred colours drawn again and again (8-bit levels, as a
+// natural picture holds), colours that never repeat, and values the cache must not confuse:
+// NaNs with payloads, infinities, signed zeros, subnormals and the empty entries' own pattern,
+// alone in one channel and in all three; and pairs of pixels that contend for one entry.
+std::vector<float> cachePixels(uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> unit(-0.05f, 1.05f);
+  const float empty = std::bit_cast<float>(HXFilter::kKernelCacheEmptyKey);
+  const float specials[] = {kNaN,
+                            -kNaN,
+                            std::bit_cast<float>(0x7FC01234u),
+                            std::bit_cast<float>(0xFFBFFFFFu),
+                            kInf,
+                            -kInf,
+                            0.0f,
+                            -0.0f,
+                            1e-40f,
+                            -1e-40f,
+                            empty,
+                            std::bit_cast<float>(HXFilter::kKernelCacheEmptyKey - 1),
+                            0.5f,
+                            1.0f};
+  std::vector<float> pool;
+  for (int i = 0; i < 300 * 3; ++i)
+    pool.push_back(static_cast<float>(random() % 256) / 255.0f);
+  std::vector<float> pixels;
+  for (int i = 0; i < 30000; ++i) {
+    const uint32_t kind = random() % 16;
+    // Mostly one of 40 colours, now and then one of 300.
+    const uint32_t colour = i % 7 == 0 ? random() % 300 : random() % 40;
+    for (int c = 0; c < 3; ++c) {
+      float v = pool[3 * colour + c];
+      if (kind == 0)
+        v = unit(random);
+      else if (kind == 1 && random() % 3 == 0)
+        v = specials[random() % std::size(specials)];
+      pixels.push_back(v);
+    }
+    pixels.push_back(unit(random));
+  }
+  // Pairs that share an entry and differ in one value only, each key in turn, one after the
+  // other and back: a, b, a, b.
+  std::uniform_real_distribution<float> chroma(-0.5f, 1.0f);
+  for (int key = 0; key < 3; ++key) {
+    for (int pair = 0; pair < 20; ++pair) {
+      float a[3] = {chroma(random), chroma(random), chroma(random)};
+      float b[3] = {a[0], a[1], a[2]};
+      const auto slot = [](const float *v) {
+        return HXFilter::kernelCacheSlot(std::bit_cast<uint32_t>(v[0]),
+                                         std::bit_cast<uint32_t>(v[1]),
+                                         std::bit_cast<uint32_t>(v[2]));
+      };
+      do {
+        b[key] = chroma(random);
+      } while (b[key] == a[key] || slot(b) != slot(a));
+      for (int twice = 0; twice < 2; ++twice) {
+        pixels.insert(pixels.end(), {a[0], a[1], a[2], 1.0f});
+        pixels.insert(pixels.end(), {b[0], b[1], b[2], 1.0f});
+      }
+    }
+  }
+  for (float v : specials) // each special in all three channels at once, twice
+    for (int twice = 0; twice < 2; ++twice)
+      pixels.insert(pixels.end(), {v, v, v, 1.0f});
+  return pixels;
+}
+
+// A qualifier whose every test has ramps, so that kernels give fractions as well as 0 and 1.
+void rampedQualifier(HXFilter::QualifierSettings &q) {
+  q.hueStartSoftness = 0.05f;
+  q.hueStart = 0.9f;
+  q.hueEnd = 0.2f;
+  q.hueEndSoftness = 0.1f;
+  q.hueWholeCircle = 0;
+  q.saturationStartSoftness = 0.05f;
+  q.saturationStart = 0.1f;
+  q.saturationEnd = 0.8f;
+  q.saturationEndSoftness = 0.1f;
+  q.lumaStartSoftness = 0.1f;
+  q.lumaStart = 0.2f;
+  q.lumaEnd = 0.8f;
+  q.lumaEndSoftness = 0.1f;
+  q.edgeThinning = -30.0f;
+}
+
+// Standing in for the kernel, the cache gives the kernel's bits: in rows (the weight itself in
+// mask mode, and what follows from it in the others) and in mask rows, whose keys are the
+// "VUya" pixels' own V, U and Y. Every kernel (those with the hue test, which the pipeline
+// caches, and the rest as well), with the curves evaluated and memoised; one cache lives
+// across all rows, of odd widths, as through a frame.
+TEST(KernelCacheRows, GiveTheKernelsBits) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(1, {{0, 255}, {255, 0}});
+  rampedQualifier(settings.record.qualifier);
+  rendertest::PreparedCurves curves(settings.record);
+  const std::vector<float> pixels = cachePixels(11);
+  const std::vector<float> unusedWeights(pixels.size() / 4, 0.0f);
+  for (uint32_t index = 0; index < HXFilter::kQualifierKernelCount; ++index) {
+    RowCorrection plain = curves.correction;
+    plain.kernel = HXFilter::kQualifierKernels[index];
+    for (OutputMode mode : kModes) {
+      for (CurvePath path : {CurvePath::Evaluated, CurvePath::Memo8}) {
+        const CorrectRowFunction row = HXFilter::selectCorrectRow(mode, WeightSource::Kernel, path);
+        CurveMemos plainMemos, cachedMemos;
+        RowCorrection withMemos = plain;
+        if (plainMemos.take(path, plain.red, plain.green, plain.blue)) {
+          for (int c = 0; c < 3; ++c)
+            withMemos.memos[c] = plainMemos.memo(c);
+        }
+        const std::vector<float> expected = runRows(row, pixels, unusedWeights, withMemos, false);
+        for (bool inPlace : {false, true}) {
+          HXFilter::KernelCache cache;
+          ASSERT_TRUE(cache.take(plain.kernel, *plain.qualifier));
+          RowCorrection cached = plain;
+          cached.kernel = cache.kernel();
+          cached.qualifier = cache.settings();
+          if (cachedMemos.take(path, plain.red, plain.green, plain.blue)) {
+            for (int c = 0; c < 3; ++c)
+              cached.memos[c] = cachedMemos.memo(c);
+          }
+          const std::vector<float> actual = runRows(row, pixels, unusedWeights, cached, inPlace);
+          EXPECT_TRUE(sameBits(expected, actual, pixels))
+              << "kernel " << index << ", " << modeName(mode) << ", " << pathName(path)
+              << (inPlace ? ", in place" : "");
+        }
+      }
+    }
+
+    HXFilter::KernelCache cache;
+    ASSERT_TRUE(cache.take(plain.kernel, *plain.qualifier));
+    RowCorrection cached = plain;
+    cached.kernel = cache.kernel();
+    cached.qualifier = cache.settings();
+    const size_t count = pixels.size() / 4;
+    std::vector<float> expected(count, -7.0f), actual(count, -7.0f);
+    for (size_t x = 0, row = 0; x < count; ++row) {
+      const size_t width =
+          std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
+      HXFilter::MaskRowFromVUYA(&pixels[4 * x], &expected[x], static_cast<int32_t>(width), plain);
+      HXFilter::MaskRowFromVUYA(&pixels[4 * x], &actual[x], static_cast<int32_t>(width), cached);
+      x += width;
+    }
+    EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), count * sizeof(float)))
+        << "mask rows, kernel " << index;
+
+    // The raw weights, NaNs and all (the mask rows store those as 0): each pixel's values
+    // twice through the cache, the second time from its entry when the first kept it.
+    for (size_t i = 0; i < count; ++i) {
+      const float *p = &pixels[4 * i];
+      const float want = plain.kernel(&p[0], &p[1], &p[2], plain.qualifier);
+      for (int twice = 0; twice < 2; ++twice) {
+        const float got = cached.kernel(&p[0], &p[1], &p[2], cached.qualifier);
+        ASSERT_EQ(std::bit_cast<uint32_t>(want), std::bit_cast<uint32_t>(got))
+            << "kernel " << index << ", pixel " << i << " (" << p[0] << ", " << p[1] << ", " << p[2]
+            << ")";
+      }
+    }
+  }
+}
+
+struct CacheChoiceCase {
+  uint32_t kernelIndex;
+  int64_t pixels;
+  bool expected;
+};
+
+// Only kernels that make the hue test, and only frames with more than two pixels per entry.
+TEST(KernelCache, PaysForHueKernelsOnBigFrames) {
+  constexpr int64_t entries = static_cast<int64_t>(HXFilter::kKernelCacheEntries);
+  const CacheChoiceCase cases[] = {
+      {0, 1920 * 1080, true},
+      {0, 2 * entries + 1, true},
+      {0, 2 * entries, false},
+      {2, 1920 * 1080, true},
+      {4, 1920 * 1080, true},
+      {16, 1920 * 1080, true},
+      {32, 1920 * 1080, true},
+      {49, 1920 * 1080, true},
+      {HXFilter::SkipHue, 1920 * 1080, false},
+      {8 + 16 + 32, 1920 * 1080, false},
+      {40, 1920 * 1080, false},
+      {49, 100, false},
+  };
+  for (const CacheChoiceCase &c : cases)
+    EXPECT_EQ(HXFilter::kernelCachePays(c.kernelIndex, c.pixels), c.expected)
+        << "kernel " << c.kernelIndex << " with " << c.pixels << " pixels";
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// An exact memo of kernel weights for one frame. A kernel is a pure function of the three
+// floats it reads and the frame's qualifier settings, so an entry that holds exactly the bits
+// of a pixel's luma, Cb and Cr holds exactly the weight the kernel would give it: the cache
+// gives the kernel's bits by construction, NaN payloads included. Direct-mapped: a pixel
+// whose entry holds other bits calls the kernel and takes the entry over.
+//
+// The cache stands in for the kernel itself (cachedKernel, with settings that lead to the
+// cache), so the rows that call it are the very functions that call the plain kernel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qualifier/QualifierSettings.h"
+
+namespace HXFilter {
+
+// Three keys (the bits of luma, Cb, Cr) and the weight's bits: 16 bytes.
+struct KernelCacheEntry {
+  uint32_t key[3];
+  uint32_t weight;
+};
+
+inline constexpr int kKernelCacheIndexBits = 16;
+inline constexpr std::size_t kKernelCacheEntries = std::size_t{1} << kKernelCacheIndexBits;
+
+// The keys of an empty entry. A pixel with this pattern in any of its three values bypasses
+// the cache, so an empty entry never answers.
+inline constexpr uint32_t kKernelCacheEmptyKey = 0xFFFFFFFFu; // a negative NaN
+
+// Whether a frame's kernel is worth caching: it makes the hue test (the arc tangent that
+// dominates its cost) and the frame has clearly more pixels than the cache has entries.
+bool kernelCachePays(uint32_t kernelIndex, int64_t pixels);
+
+// The entry of the bits of luma, Cb and Cr, below kKernelCacheEntries.
+std::size_t kernelCacheSlot(uint32_t k0, uint32_t k1, uint32_t k2);
+
+// The settings cachedKernel is handed: a copy of the frame's own first, which the kernel
+// reads as it would read those, then the kernel and the cache's entries.
+struct CachedKernelSettings {
+  QualifierSettings qualifier;
+  QualifierKernel kernel;
+  KernelCacheEntry *entries;
+};
+
+// A QualifierKernel whose settings are the qualifier member of a CachedKernelSettings: the
+// weight from the entry of the three values when it holds their bits, else from the kernel.
+float cachedKernel(const float *luma, const float *cb, const float *cr,
+                   const QualifierSettings *settings);
+
+// The cache of one frame, every entry empty when taken. Taking never throws.
+class KernelCache {
+public:
+  KernelCache() = default;
+  ~KernelCache() { release(); }
+  KernelCache(const KernelCache &) = delete;
+  KernelCache &operator=(const KernelCache &) = delete;
+
+  // Empty entries for the kernel with the settings, in place of any held before; false, with
+  // none held, when the heap has no room.
+  bool take(QualifierKernel kernel, const QualifierSettings &settings);
+  void release();
+
+  explicit operator bool() const { return settings_.entries != nullptr; }
+  // What to call in place of the kernel and its settings, while the cache is held.
+  QualifierKernel kernel() const { return &cachedKernel; }
+  const QualifierSettings *settings() const { return &settings_.qualifier; }
+
+private:
+  CachedKernelSettings settings_{};
+};
+
+} // namespace HXFilter
