@@ -1,7 +1,6 @@
 // CorrectFrame: one frame's correction, row by row through the float working layouts.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "host/ScratchMemory.h"
 #include "imaging/ImageConversion.h"
@@ -13,6 +12,7 @@
 #include "render/FloatBlock.h"
 #include "render/KernelCache.h"
 #include "render/MaskPlane.h"
+#include "render/PlainRows.h"
 
 namespace HXFilter {
 
@@ -101,9 +101,7 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
   if (workingRow == nullptr)
     return;
 
-  // Set, the frame takes the plain rows: no kernel cache, no curve memo, no counting search, no
-  // constant weight. Their results are the same bits; the switch is there to show it.
-  const bool plainRows = std::getenv("RGBCURVES_PLAIN_ROWS") != nullptr;
+  const bool plainRows = plainRowsForced();
   const int64_t pixels = static_cast<int64_t>(width) * static_cast<int64_t>(height);
 
   // The kernel cache, where the kernel is costly and the frame big enough for colours to

@@ -11,9 +11,9 @@
 
 namespace {
 
-// The names `nm -D --defined-only` lists for a library.
-std::vector<std::string> definedDynamicSymbols(const std::string &path) {
-  const std::string command = "nm -D --defined-only '" + path + "'";
+// The names `nm -D <filter>` lists for a library, each as "<type> <name>".
+std::vector<std::string> dynamicSymbols(const std::string &path, const char *filter) {
+  const std::string command = std::string("nm -D ") + filter + " '" + path + "'";
   std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe)
     return {"<nm could not be run>"};
@@ -27,15 +27,31 @@ std::vector<std::string> definedDynamicSymbols(const std::string &path) {
   while (std::getline(lines, line)) {
     // "<address> <type> <name>"
     std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name)
-      names.push_back(type + " " + name);
+    std::string first, second, third;
+    if (fields >> first >> second >> third)
+      names.push_back(second + " " + third); // "<address> <type> <name>"
+    else if (!first.empty() && !second.empty())
+      names.push_back(first + " " + second); // undefined: "<type> <name>"
   }
   return names;
 }
 
 TEST(Exports, OnlyTheEntryPoint) {
-  EXPECT_THAT(definedDynamicSymbols(RGBCURVES_EFFECT_PATH), ::testing::ElementsAre("T EffectMain"));
+  EXPECT_THAT(dynamicSymbols(RGBCURVES_EFFECT_PATH, "--defined-only"),
+              ::testing::ElementsAre("T EffectMain"));
+}
+
+// The effect's only configuration is its parameters: it reads no environment and opens no file.
+TEST(Exports, NoEnvironmentOrFileAccess) {
+  const std::vector<std::string> imports =
+      dynamicSymbols(RGBCURVES_EFFECT_PATH, "--undefined-only");
+  ASSERT_THAT(imports,
+              ::testing::Contains(::testing::StartsWith("U atan2f"))); // the listing was read
+  for (std::string name : imports) {
+    name = name.substr(0, name.find('@')); // "U getenv@GLIBC_2.2.5" -> "U getenv"
+    EXPECT_THAT(name, ::testing::Not(::testing::AnyOf("U getenv", "U secure_getenv", "U fopen",
+                                                      "U fopen64", "U open", "U open64")));
+  }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The row pipeline on float frames, called directly: what it leaves alone, how it survives
 // resources it cannot have, the mask pre-pass and row order.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FloatBlock.h"
 #include "render/MaskPlane.h"
+#include "render/PlainRows.h"
 #include "tests/render/RenderFixtures.h"
 
 namespace {
@@ -331,6 +334,88 @@ TEST(CorrectFrame, BottomUpRowsAndInPlace) {
   FloatFrame inPlace = topDown;
   correct(inPlace, inPlace, &settings.record);
   EXPECT_EQ(inPlace.pixels, expected.pixels);
+}
+
+// A picture whose colours repeat as in real footage: blocks of 16 by 16 pixels, each one flat
+// 8-bit colour or a gentle gradient of 8-bit levels, as float "BGra".
+FloatFrame repeatedColours(int32_t w, int32_t h) {
+  FloatFrame f(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t block = static_cast<uint32_t>((y / 16) * 131 + x / 16) * 2654435761u;
+      const int32_t ramp = (block >> 4 & 3) == 0 ? (x % 16 + y % 16) : 0;
+      const auto level = [&](uint32_t code) {
+        return static_cast<float>(std::min<int32_t>(static_cast<int32_t>(code) + ramp, 255)) /
+               255.0f;
+      };
+      float *p = f.at(x, y);
+      p[0] = level(block & 255), p[1] = level(block >> 8 & 255), p[2] = level(block >> 16 & 255);
+      p[3] = level(block >> 24);
+    }
+  return f;
+}
+
+// The picture in a frame format, converted row by row as a host would.
+std::vector<uint8_t> encoded(const FloatFrame &picture, PixelFormatCode format) {
+  const int32_t bytes = HX_BytesPerPixel(format);
+  const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(format));
+  std::vector<uint8_t> frame(static_cast<size_t>(picture.width) * picture.height * bytes);
+  for (int32_t y = 0; y < picture.height; ++y)
+    EXPECT_EQ(IR_Convert(picture.at(0, y), 0, kIRFormatBGRA_Float,
+                         frame.data() + static_cast<size_t>(y) * picture.width * bytes, 0, number,
+                         picture.width, 1, 4),
+              0);
+  return frame;
+}
+
+// A frame big enough for the kernel cache, whose qualifier makes the hue test, gives the same
+// bytes as with the plain rows forced: composite and mask views, soften off and on (the cache
+// then feeds the mask pre-pass), edge thinning and inversion.
+TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(1, {{0, 0}, {128, 150}, {255, 255}});
+  HXFilter::QualifierSettings &q = settings.record.qualifier;
+  q.hueWholeCircle = 0;
+  q.hueStart = 0.9f, q.hueStartSoftness = 0.05f, q.hueEnd = 0.2f, q.hueEndSoftness = 0.05f;
+  q.saturationStart = 0.1f, q.saturationStartSoftness = 0.05f;
+  q.lumaStart = 0.1f, q.lumaStartSoftness = 0.05f, q.lumaEnd = 0.9f, q.lumaEndSoftness = 0.05f;
+  const FloatFrame picture = repeatedColours(400, 340); // above two pixels per cache entry
+
+  struct Look {
+    const char *name;
+    int32_t viewMode;
+    float edgeThinning;
+    int32_t invertMode;
+  };
+  const Look looks[] = {
+      {"composite", 1, 0.0f, 1}, {"mask view", 4, 0.0f, 1}, {"thinned, inverted", 1, 40.0f, 3}};
+  for (const Look &look : looks) {
+    settings.record.viewMode = look.viewMode;
+    q.edgeThinning = look.edgeThinning;
+    q.invertMode = look.invertMode;
+    for (PixelFormatCode format :
+         {kPixelFormatBGRA_8, kPixelFormatBGRA_Float, kPixelFormatVUYA601_8}) {
+      const std::vector<uint8_t> input = encoded(picture, format);
+      const int32_t rowBytes = picture.width * HX_BytesPerPixel(format);
+      for (float soften : {0.0f, 10.0f}) {
+        q.soften = soften;
+        q.softenRadiusX = q.softenRadiusY = soften * 1.4142135f;
+        const std::string name = std::string(look.name) + ", format " + std::to_string(format) +
+                                 ", soften " + std::to_string(soften);
+        std::vector<uint8_t> cached(input.size()), plain(input.size());
+        CurveCorrectorFilterRenderer renderer;
+        renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
+                              picture.width, picture.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(true);
+        renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
+                              picture.width, picture.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(false);
+        EXPECT_TRUE(cached == plain) << name;
+        EXPECT_FALSE(cached == input) << name << ": nothing was corrected";
+      }
+    }
+  }
 }
 
 } // namespace
