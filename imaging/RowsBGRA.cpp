@@ -1,15 +1,8 @@
 // Rows of the BGRA family: float, 16-bit and 8-bit.
+#include "imaging/FastRowKernels.h"
 #include "imaging/ImageConversion.h"
-#include "imaging/RowKernels.h"
-#include "imaging/RowKernelsSSE2.h"
 
 namespace hximaging {
-
-#if defined(__SSE2__)
-namespace fast = sse2;
-#else
-namespace fast = hximaging;
-#endif
 
 const RowSet kBGRARowSets[2][3] = {
     {
