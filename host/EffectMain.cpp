@@ -1,6 +1,6 @@
 // The library's only export, and the wall that no exception passes.
 #include "host/EffectCommands.h"
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 extern "C" __attribute__((visibility("default"))) int32_t
 EffectMain(int32_t command, HostInput *input, HostOutput *output, ParamRecord **parameters,

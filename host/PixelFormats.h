@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 namespace HXFilter {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host/HostInterface.h"
 #include "hostkit/EffectDescriptor.h"
 #include "hostkit/Error.h"
+#include "interface/HostInterface.h"
 
 namespace hostkit {
 

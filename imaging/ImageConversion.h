@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 #include "params/CurveNames.h"
 #include "params/FixedText.h"
 #include "params/ParameterIndex.h"

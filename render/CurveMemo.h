@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 #include "render/CorrectRow.h"
 #include "render/FloatBlock.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 #include "params/ParameterIndex.h"
 #include "render/CurveCorrectorSettings.h"
 

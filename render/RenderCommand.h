@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 namespace HXFilter {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "host/EffectVersion.h"
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 namespace HXFilter::descriptor {
 

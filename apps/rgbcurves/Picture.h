@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/HostInterface.h"
 #include "hostkit/Host.h"
+#include "interface/HostInterface.h"
 
 namespace rgbcurves {
 

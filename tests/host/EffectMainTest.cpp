@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/HostInterface.h"
 #include "hostkit/Host.h"
+#include "interface/HostInterface.h"
 #include "tests/host/EffectTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "host/HostInterface.h"
 #include "host/SuiteWrappers.h"
+#include "interface/HostInterface.h"
 
 namespace {
 

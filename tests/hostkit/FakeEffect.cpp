@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 namespace {
 

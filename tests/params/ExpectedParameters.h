@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 
 namespace expected_parameters {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 #include "params/StringTable.h"
 #include "tests/params/ExpectedStrings.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 #include "params/ParameterIndex.h"
 #include "render/RenderCommand.h"
 #include "tests/render/RenderFixtures.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/HostInterface.h"
+#include "interface/HostInterface.h"
 #include "params/ParameterIndex.h"
 #include "render/CorrectRow.h"
 #include "render/CurveCorrectorFilterRenderer.h"

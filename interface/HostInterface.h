@@ -3,8 +3,8 @@
  * Plain C so that any host, in any language, can speak to the library. Layouts the
  * protocol fixes (the parameter record above all) are pinned by static assertions at
  * the end of this header; everything else is the host's to lay out. */
-#ifndef RGBCURVES_HOST_HOST_INTERFACE_H
-#define RGBCURVES_HOST_HOST_INTERFACE_H
+#ifndef RGBCURVES_INTERFACE_HOST_INTERFACE_H
+#define RGBCURVES_INTERFACE_HOST_INTERFACE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -16,8 +16,8 @@ extern "C" {
 /* Four ASCII characters, the first in the lowest byte ("BGra" is 0x61724742). */
 typedef uint32_t PixelFormatCode;
 
-#define HX_PIXEL_FORMAT(a, b, c, d)                                                        \
-  ((PixelFormatCode)(uint8_t)(a) | ((PixelFormatCode)(uint8_t)(b) << 8) |                  \
+#define HX_PIXEL_FORMAT(a, b, c, d)                                                                \
+  ((PixelFormatCode)(uint8_t)(a) | ((PixelFormatCode)(uint8_t)(b) << 8) |                          \
    ((PixelFormatCode)(uint8_t)(c) << 16) | ((PixelFormatCode)(uint8_t)(d) << 24))
 
 enum {
@@ -70,7 +70,7 @@ enum {
 enum { kHostOutputFlagError = 0x100 };
 
 /* A handle is the address of a block's address: the host may move the block. */
-typedef void** HostHandle;
+typedef void **HostHandle;
 
 typedef struct HostRatio {
   int32_t numerator;
@@ -87,7 +87,7 @@ typedef struct HostRect {
 /* One frame. The effect reads pixels, rowBytes, width and height; hostFormat is the host's
  * own record of the layout, which the effect learns only through GetPixelFormat. */
 typedef struct ImageBuffer {
-  void* pixels;
+  void *pixels;
   int32_t rowBytes; /* may be negative: rows stored bottom-up */
   int32_t width;
   int32_t height;
@@ -110,7 +110,7 @@ typedef struct PopupParam {
   int32_t value; /* counted from 1 */
   int16_t choiceCount;
   int16_t defaultChoice; /* counted from 1 */
-  const char* choices;   /* entries separated by '|' */
+  const char *choices;   /* entries separated by '|' */
 } PopupParam;
 
 typedef struct CheckboxParam {
@@ -118,7 +118,7 @@ typedef struct CheckboxParam {
   uint8_t defaultValue;
   uint8_t reserved8;
   uint16_t reserved16;
-  const char* label;
+  const char *label;
 } CheckboxParam;
 
 typedef struct FloatSliderParam {
@@ -160,14 +160,14 @@ typedef struct ParamRecord {
 /* ---- String table handed to RegisterStrings ---- */
 
 typedef struct StringTableEntry {
-  const char* text; /* "$$$/path/key=default text"; null in the closing entry */
+  const char *text; /* "$$$/path/key=default text"; null in the closing entry */
   int64_t reserved[3];
 } StringTableEntry;
 
 typedef struct StringTableDescriptor {
-  const char* tableName;
+  const char *tableName;
   uint64_t entryCount; /* the closing entry included */
-  StringTableEntry* entries;
+  StringTableEntry *entries;
 } StringTableDescriptor;
 
 /* ---- Callbacks and suites ---- */
@@ -177,48 +177,47 @@ enum { kHostMessageCapacity = 256 };
 typedef struct HostCallbacks {
   /* *slot holds the StringTableDescriptor address on the way in, the string handle on the
    * way out. */
-  int32_t (*RegisterStrings)(void** slot, int32_t key);
-  const char* (*LookupString)(void* stringHandle, int32_t id, int32_t reserved1,
-                              int32_t reserved2);
-  void (*ReleaseStrings)(void** slot);
+  int32_t (*RegisterStrings)(void **slot, int32_t key);
+  const char *(*LookupString)(void *stringHandle, int32_t id, int32_t reserved1, int32_t reserved2);
+  void (*ReleaseStrings)(void **slot);
   /* index -1 appends; the host copies the record and every text it points to. */
-  int32_t (*AddParameter)(void* effectRef, int32_t index, const ParamRecord* record);
+  int32_t (*AddParameter)(void *effectRef, int32_t index, const ParamRecord *record);
   HostHandle (*AllocateHandle)(uint64_t byteCount);
   void (*DisposeHandle)(HostHandle handle);
-  int32_t (*CopyRegion)(void* effectRef, const ImageBuffer* source, ImageBuffer* destination,
-                        const HostRect* sourceRect, const HostRect* destinationRect);
+  int32_t (*CopyRegion)(void *effectRef, const ImageBuffer *source, ImageBuffer *destination,
+                        const HostRect *sourceRect, const HostRect *destinationRect);
   /* Both copy at most capacity - 1 characters and always terminate the field. */
-  void (*CopyText)(char* field, size_t capacity, const char* text);
-  void (*WriteMessage)(char* field, size_t capacity, const char* text);
+  void (*CopyText)(char *field, size_t capacity, const char *text);
+  void (*WriteMessage)(char *field, size_t capacity, const char *text);
 } HostCallbacks;
 
 typedef struct HostSuiteServices {
-  int32_t (*AcquireSuite)(const char* name, int32_t version, const void** table);
-  int32_t (*ReleaseSuite)(const char* name, int32_t version);
+  int32_t (*AcquireSuite)(const char *name, int32_t version, const void **table);
+  int32_t (*ReleaseSuite)(const char *name, int32_t version);
 } HostSuiteServices;
 
 #define HX_PIXEL_FORMAT_SUITE "PF Pixel Format Suite"
 #define HX_GROUP_PARAM_SUITE "PF Group Param Suite"
 
 typedef struct PixelFormatSuite {
-  int32_t (*ClearPixelFormats)(void* effectRef);
-  int32_t (*AddPixelFormat)(void* effectRef, PixelFormatCode code);
-  int32_t (*GetPixelFormat)(const ImageBuffer* buffer, PixelFormatCode* code);
+  int32_t (*ClearPixelFormats)(void *effectRef);
+  int32_t (*AddPixelFormat)(void *effectRef, PixelFormatCode code);
+  int32_t (*GetPixelFormat)(const ImageBuffer *buffer, PixelFormatCode *code);
 } PixelFormatSuite;
 
 typedef struct GroupParamSuite {
   /* Gives the group start just added (index -1) its group number; 0 on success. */
-  int32_t (*SetGroupNumber)(void* effectRef, int32_t index, int32_t groupNumber);
+  int32_t (*SetGroupNumber)(void *effectRef, int32_t index, int32_t groupNumber);
 } GroupParamSuite;
 
 typedef struct HostInput {
-  const HostCallbacks* callbacks;
-  void* effectRef;
+  const HostCallbacks *callbacks;
+  void *effectRef;
   HostRatio horizontalScale;
   HostRatio verticalScale;
   HostRatio pixelAspect;
   HostHandle globalData;
-  const HostSuiteServices* suites; /* may be null */
+  const HostSuiteServices *suites; /* may be null */
 } HostInput;
 
 typedef struct HostOutput {
@@ -230,8 +229,8 @@ typedef struct HostOutput {
   uint32_t flags2;
 } HostOutput;
 
-typedef int32_t (*EffectMainFunction)(int32_t command, HostInput* input, HostOutput* output,
-                                      ParamRecord** parameters, ImageBuffer* outputFrame);
+typedef int32_t (*EffectMainFunction)(int32_t command, HostInput *input, HostOutput *output,
+                                      ParamRecord **parameters, ImageBuffer *outputFrame);
 
 #define HX_EFFECT_ENTRY_POINT "EffectMain"
 
