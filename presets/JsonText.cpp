@@ -5,6 +5,7 @@
 // documented in docs/presets.md and docs/parameters.md.
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <string_view>
 
 #include "presets/Presets.h"
@@ -45,6 +46,46 @@ constexpr NamedKey kNamedKeys[] = {
     {"qualifier.invert", "INVERT"},
 };
 constexpr int kFormatVersion = 1;
+// A preset nests four levels deep ("curves", a curve, its points, a point). The bound keeps
+// a hostile file from building a value whose recursive handling would exhaust the stack.
+constexpr int kMaxNesting = 32;
+
+// What the parser's checks report; turned into an Error naming the file.
+struct Refusal {
+  std::string message;
+};
+
+// Refuses, while parsing, objects and arrays nested deeper than kMaxNesting and an object
+// that repeats a key (the JSON library would keep the last one without a word).
+class ParseChecks {
+public:
+  bool operator()(int depth, Json::parse_event_t event, Json &parsed) {
+    switch (event) {
+    case Json::parse_event_t::object_start:
+    case Json::parse_event_t::array_start:
+      if (depth >= kMaxNesting)
+        throw Refusal{"objects and arrays are nested more than " + std::to_string(kMaxNesting) +
+                      " deep"};
+      if (event == Json::parse_event_t::object_start)
+        keys_.emplace_back();
+      break;
+    case Json::parse_event_t::object_end:
+      keys_.pop_back();
+      break;
+    case Json::parse_event_t::key:
+      if (!keys_.back().insert(parsed.get<std::string>()).second)
+        throw Refusal{"the key \"" + text::shown(parsed.get<std::string>()) +
+                      "\" appears twice in one object"};
+      break;
+    default:
+      break;
+    }
+    return true;
+  }
+
+private:
+  std::vector<std::set<std::string>> keys_; // the keys of each open object, innermost last
+};
 
 class Reader {
 public:
@@ -53,9 +94,12 @@ public:
   std::vector<Assignment> read(const std::string &text) {
     Json root;
     try {
-      root = Json::parse(text);
-    } catch (const Json::parse_error &e) {
-      throw Error(origin_ + ": not valid JSON: " + withoutPrefix(e.what()));
+      root = Json::parse(text, ParseChecks());
+    } catch (const Refusal &refusal) {
+      throw Error(origin_ + ": " + refusal.message);
+    } catch (const Json::exception &e) {
+      // Syntax errors and numbers beyond a double's range (1e400) alike.
+      throw Error(origin_ + ": not valid JSON: " + text::shown(withoutPrefix(e.what()), 200));
     }
     if (!root.is_object())
       throw Error(origin_ + ": expected a JSON object at the top, found " + root.type_name());
@@ -75,7 +119,12 @@ public:
 
 private:
   [[noreturn]] void fail(const std::string &key, const std::string &message) const {
-    throw Error(origin_ + ": \"" + key + "\": " + message);
+    throw Error(origin_ + ": \"" + text::shown(key) + "\": " + message);
+  }
+
+  // A value from the file, as a message may quote it (short; the nesting is bounded).
+  static std::string shownValue(const Json &value) {
+    return text::shown(value.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 
   static std::string withoutPrefix(const std::string &message) {
@@ -86,7 +135,8 @@ private:
 
   void readVersion(const Json &value) const {
     if (!value.is_number_integer() || value.get<long long>() != kFormatVersion)
-      fail("version", "expected " + std::to_string(kFormatVersion) + ", found " + value.dump());
+      fail("version",
+           "expected " + std::to_string(kFormatVersion) + ", found " + shownValue(value));
   }
 
   void readCurves(const Json &curves) {
@@ -105,7 +155,7 @@ private:
       for (const auto &point : points) {
         if (!point.is_array() || point.size() != 2 || !point[0].is_number() ||
             !point[1].is_number())
-          fail(key, "expected points as [x, y] pairs of numbers, found " + point.dump());
+          fail(key, "expected points as [x, y] pairs of numbers, found " + shownValue(point));
         list.push_back({point[0].get<double>(), point[1].get<double>()});
       }
       const auto assigned = assignCurve(Curve(curve), list, params_, origin_);
@@ -155,7 +205,8 @@ private:
     } catch (const Error &e) {
       fail(path, e.what());
     }
-    fail(path, "expected a number, a text or (for checkboxes) true/false, found " + value.dump());
+    fail(path,
+         "expected a number, a text or (for checkboxes) true/false, found " + shownValue(value));
   }
 
   static const NamedKey *findKey(const std::string &path) {

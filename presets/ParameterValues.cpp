@@ -1,14 +1,9 @@
 // Names and values as users type them, checked against the parameter list the effect defined.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "presets/Presets.h"
 #include "presets/TextHelpers.h"
@@ -18,6 +13,7 @@ namespace {
 
 using text::equalsIgnoringCase;
 using text::number;
+using text::shown;
 using text::trim;
 
 // A whole text as a finite number; nothing else may follow it.
@@ -51,13 +47,13 @@ const hostkit::ParameterInfo &findParameter(const std::string &name, const Param
     for (const auto &param : params)
       if (param.identifier == number)
         return param;
-    throw Error("unknown parameter identifier " + wanted +
+    throw Error("unknown parameter identifier " + shown(wanted) +
                 ": no parameter has it (identifiers are listed by \"params\")");
   }
   for (const auto &param : params)
     if (!param.symbol.empty() && equalsIgnoringCase(param.symbol, wanted))
       return param;
-  throw Error("unknown parameter \"" + wanted +
+  throw Error("unknown parameter \"" + shown(wanted) +
               "\": expected a symbolic name such as VIEW_MODE or MASTER_POINT2_X, or an "
               "identifier");
 }
@@ -96,8 +92,8 @@ Assignment parseValue(const hostkit::ParameterInfo &param, const std::string &ra
   switch (param.type) {
   case kParamTypeFloatSlider:
     if (!parseNumber(text, value))
-      throw Error(name + " = \"" + text + "\": expected a number from " + number(param.minimum) +
-                  " to " + number(param.maximum));
+      throw Error(name + " = \"" + shown(text) + "\": expected a number from " +
+                  number(param.minimum) + " to " + number(param.maximum));
     return checkValue(param, value);
   case kParamTypePopup: {
     // Exact text first, so that a choice differing from another only by case stays reachable.
@@ -109,8 +105,8 @@ Assignment parseValue(const hostkit::ParameterInfo &param, const std::string &ra
         return {param.index, double(i + 1)};
     if (parseNumber(text, value))
       return checkValue(param, value);
-    throw Error(name + " = \"" + text + "\": expected " + choiceList(param) + " or a number 1 to " +
-                std::to_string(param.choices.size()));
+    throw Error(name + " = \"" + shown(text) + "\": expected " + choiceList(param) +
+                " or a number 1 to " + std::to_string(param.choices.size()));
   }
   case kParamTypeCheckbox:
     for (const char *on : {"on", "true", "1"})
@@ -119,7 +115,7 @@ Assignment parseValue(const hostkit::ParameterInfo &param, const std::string &ra
     for (const char *off : {"off", "false", "0"})
       if (equalsIgnoringCase(text, off))
         return {param.index, 0};
-    throw Error(name + " = \"" + text + "\": expected on/off, true/false or 1/0");
+    throw Error(name + " = \"" + shown(text) + "\": expected on/off, true/false or 1/0");
   default:
     return checkValue(param, 0); // throws: groups take no value
   }
@@ -128,7 +124,7 @@ Assignment parseValue(const hostkit::ParameterInfo &param, const std::string &ra
 Assignment parseSetItem(const std::string &item, const Parameters &params) {
   const auto split = item.find_first_of("=:");
   if (split == std::string::npos || trim(item.substr(0, split)).empty())
-    throw Error("\"" + item + "\": expected NAME=VALUE or NAME:VALUE");
+    throw Error("\"" + shown(item) + "\": expected NAME=VALUE or NAME:VALUE");
   return parseValue(findParameter(item.substr(0, split), params), item.substr(split + 1));
 }
 
@@ -158,16 +154,7 @@ std::vector<Assignment> readPresetFile(const std::string &path, const Parameters
   if (extension != ".json" && extension != ".acv")
     throw Error(path + ": unknown preset type \"" + extension +
                 "\": expected a .json preset or an .acv curve file");
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw Error(path + ": cannot read the preset file: it is a directory");
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw Error(path + ": cannot open the preset file: " + std::strerror(errno));
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                             std::istreambuf_iterator<char>()};
-  if (file.bad())
-    throw Error(path + ": cannot read the preset file");
+  const std::vector<uint8_t> bytes = readLookFile(path, "preset file");
   if (extension == ".acv")
     return readCurveFile(bytes, path, params);
   return readJsonPreset(std::string(bytes.begin(), bytes.end()), path, params);

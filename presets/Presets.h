@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,13 @@ Assignment parseValue(const hostkit::ParameterInfo &param, const std::string &te
 // A number given as such (a JSON number): range checked; popups take 1..count, checkboxes
 // 0 or 1.
 Assignment checkValue(const hostkit::ParameterInfo &param, double value);
+
+// The bytes of a file a look reads (a preset, a curve file, a timeline): a regular file only
+// (a FIFO, device, socket or directory is refused, and never waited on), of at most maxBytes.
+// Throws Error naming the path, what the file was for ("preset file") and what was wrong.
+inline constexpr std::size_t kMaxLookFileBytes = std::size_t(16) << 20;
+std::vector<uint8_t> readLookFile(const std::string &path, const std::string &what,
+                                  std::size_t maxBytes = kMaxLookFileBytes);
 
 // Reads a JSON preset (.json) or a binary curve file (.acv), chosen by the file's extension
 // regardless of case; throws Error naming the file.

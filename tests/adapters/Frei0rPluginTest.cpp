@@ -2,6 +2,7 @@
 // host kit rendering the same frames directly.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -358,9 +359,17 @@ struct BadInputCase {
 
 TEST_F(Frei0rPluginTest, BadInputPassesFramesThroughAndSaysSoOnce) {
   writeFile("broken.json", "{ \"curves\": ");
+  // Files that once took the host down: a nesting whose message was built recursively, a
+  // FIFO that blocked the open, a device that never ends.
+  writeFile("deep.json", std::string(100000, '[') + std::string(100000, ']'));
+  ASSERT_EQ(mkfifo((folder_ / "fifo.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder_ / "zero.acv");
   const BadInputCase cases[] = {
       {"missing preset", "@absent.json", "", "absent.json"},
       {"malformed preset", "@broken.json", "", "broken.json"},
+      {"deeply nested preset", "@deep.json", "", "nested more than 32 deep"},
+      {"FIFO for a preset", "@fifo.json", "", "it is a FIFO"},
+      {"endless device for a preset", "@zero.acv", "", "it is a character device"},
       {"unknown name", "", "MASTER_POINT2_X=10;NO_SUCH_PARAMETER=1", "NO_SUCH_PARAMETER"},
       {"out-of-range value", "", "MASTER_POINT2_Y:300", "300"},
       {"bad value after a good preset", "@warm.json", "SHOW_SPLIT_VIEW=maybe", "maybe"},

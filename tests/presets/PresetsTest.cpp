@@ -6,6 +6,9 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "presets/Presets.h"
 
 namespace {
@@ -130,6 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadItem{"=3", "expected NAME=VALUE or NAME:VALUE"},
         BadItem{"SPLIT_VIEW_PERCENT=150",
                 "SPLIT_VIEW_PERCENT = 150 is out of range: expected 0 to 100"},
+        // The refused value is said as given, not rounded onto an accepted one.
+        BadItem{"SPLIT_VIEW_PERCENT=100.0000000001",
+                "SPLIT_VIEW_PERCENT = 100.0000000001 is out of range"},
         BadItem{"EDGE_THINNING=-100.5", "expected -100 to 100"},
         BadItem{"MASTER_POINT1_X=-1", "expected 0 to 255"},
         BadItem{"SPLIT_VIEW_PERCENT=abc", "expected a number from 0 to 100"},
@@ -231,7 +237,19 @@ TEST(JsonPreset, ReadsEveryKindOfKey) {
 }
 
 TEST(JsonPreset, RefusesWithTheFileAndKey) {
-  const std::pair<const char *, const char *> cases[] = {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string deepObject = [] {
+    std::string text;
+    for (int i = 0; i < 40000; ++i)
+      text += "{\"a\":";
+    return text + "1" + std::string(40000, '}');
+  }();
+  std::string longList = "{\"showMask\": [1";
+  for (int i = 0; i < 100000; ++i)
+    longList += ",1";
+  longList += "]}";
+  const std::string longKey = "{\"" + std::string(100000, 'k') + "\": 1}";
+  const std::pair<std::string, std::string> cases[] = {
       {R"({"output": "Luma",})", "look.json: not valid JSON: parse error at line 1"},
       {R"([1, 2])", "look.json: expected a JSON object at the top, found array"},
       {R"({"outptu": "Luma"})", "look.json: \"outptu\": unknown key: expected one of version, "
@@ -252,13 +270,26 @@ TEST(JsonPreset, RefusesWithTheFileAndKey) {
       {R"({"parameters": [1]})", "\"parameters\": expected an object"},
       {R"({"version": 2})", "\"version\": expected 1, found 2"},
       {R"({"description": 5})", "\"description\": expected a string"},
+      // Hostile files: bounded nesting, the file named for a number no double holds, no
+      // repeated key kept silently, quoted input escaped and cut short.
+      {deep, "look.json: objects and arrays are nested more than 32 deep"},
+      {deepObject, "look.json: objects and arrays are nested more than 32 deep"},
+      {R"({"splitView": {"percent": 1e400}})", "look.json: not valid JSON: number overflow"},
+      {R"({"output": "Luma", "output": "Composite"})",
+       "look.json: the key \"output\" appears twice in one object"},
+      {R"({"parameters": {"SOFTEN": 1, "SOFTEN": 2}})", "the key \"SOFTEN\" appears twice"},
+      {R"({"out\u0000put": 1})", "look.json: \"out\\u0000put\": unknown key"},
+      {longList, "\"showMask\": expected a number, a text or (for checkboxes) true/false, "
+                 "found [1,1,1"},
+      {longKey, "look.json: \"kkkk"},
   };
   for (const auto &[text, message] : cases) {
     try {
       presets::readJsonPreset(text, "look.json", parameters());
-      ADD_FAILURE() << text << " was accepted";
+      ADD_FAILURE() << text.substr(0, 80) << " was accepted";
     } catch (const presets::Error &e) {
-      EXPECT_THAT(e.what(), HasSubstr(message)) << text;
+      EXPECT_THAT(e.what(), HasSubstr(message)) << text.substr(0, 80);
+      EXPECT_LT(std::string(e.what()).size(), 400u) << "a message echoes the input unbounded";
     }
   }
 }
@@ -356,11 +387,25 @@ TEST_F(PresetFile, ChoosesTheReaderByExtension) {
   EXPECT_EQ(presets::readPresetFile(curves, parameters()).size(), 32u);
 }
 
-TEST_F(PresetFile, RefusesMissingAndUnknownFiles) {
+TEST_F(PresetFile, RefusesMissingUnknownAndIrregularFiles) {
+  // A FIFO would block an open that waits for a writer, /dev/zero never ends, a sparse file
+  // claims more than any preset holds: each is refused at once.
+  const auto fifo = (dir / "fifo.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto zero = (dir / "zero.json").string();
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const auto huge = write("huge.json", "{}");
+  std::filesystem::resize_file(huge, presets::kMaxLookFileBytes + 1);
+  const auto folder = (dir / "folder.acv").string();
+  std::filesystem::create_directory(folder);
   const std::pair<std::string, const char *> cases[] = {
       {(dir / "missing.json").string(), "missing.json: cannot open the preset file: No such file"},
       {write("look.txt", "{}"), "look.txt: unknown preset type \".txt\": expected a .json"},
       {write("noextension", "{}"), "unknown preset type \"\""},
+      {fifo, "fifo.json: cannot read the preset file: it is a FIFO, not a regular file"},
+      {zero, "zero.json: cannot read the preset file: it is a character device"},
+      {huge, "huge.json: cannot read the preset file: it is larger than 16 MiB"},
+      {folder, "folder.acv: cannot read the preset file: it is a directory"},
   };
   for (const auto &[path, message] : cases) {
     try {
@@ -370,6 +415,14 @@ TEST_F(PresetFile, RefusesMissingAndUnknownFiles) {
       EXPECT_THAT(e.what(), HasSubstr(message));
     }
   }
+}
+
+TEST_F(PresetFile, ReadsUpToTheLimitAndNoFurther) {
+  const auto path = write("sized.json", std::string(100, ' '));
+  EXPECT_EQ(presets::readLookFile(path, "timeline", 100).size(), 100u);
+  EXPECT_THAT([&] { presets::readLookFile(path, "timeline", 99); },
+              testing::ThrowsMessage<presets::Error>(
+                  HasSubstr("sized.json: cannot read the timeline: it is larger than 99 bytes")));
 }
 
 } // namespace
