@@ -8,13 +8,12 @@
 #include <set>
 #include <string_view>
 
+#include "presets/JsonParsing.h"
 #include "presets/Presets.h"
 #include "presets/TextHelpers.h"
 
 namespace presets {
 namespace {
-
-using Json = nlohmann::json;
 
 // Every named setting a preset can hold, by its dotted key path. The containers
 // ("splitView", "qualifier", "qualifier.hue"...) are the prefixes of these paths.
@@ -87,20 +86,33 @@ private:
   std::vector<std::set<std::string>> keys_; // the keys of each open object, innermost last
 };
 
+std::string withoutPrefix(const std::string &message) {
+  // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+  const auto close = message.find("] ");
+  return close == std::string::npos ? message : message.substr(close + 2);
+}
+
+} // namespace
+
+Json parseLookJson(const std::string &text, const std::string &origin) {
+  try {
+    return Json::parse(text, ParseChecks());
+  } catch (const Refusal &refusal) {
+    throw Error(origin + ": " + refusal.message);
+  } catch (const Json::exception &e) {
+    // Syntax errors and numbers beyond a double's range (1e400) alike.
+    throw Error(origin + ": not valid JSON: " + text::shown(withoutPrefix(e.what()), 200));
+  }
+}
+
+namespace {
+
 class Reader {
 public:
   Reader(const std::string &origin, const Parameters &params) : origin_(origin), params_(params) {}
 
   std::vector<Assignment> read(const std::string &text) {
-    Json root;
-    try {
-      root = Json::parse(text, ParseChecks());
-    } catch (const Refusal &refusal) {
-      throw Error(origin_ + ": " + refusal.message);
-    } catch (const Json::exception &e) {
-      // Syntax errors and numbers beyond a double's range (1e400) alike.
-      throw Error(origin_ + ": not valid JSON: " + text::shown(withoutPrefix(e.what()), 200));
-    }
+    const Json root = parseLookJson(text, origin_);
     if (!root.is_object())
       throw Error(origin_ + ": expected a JSON object at the top, found " + root.type_name());
     // Curves first, then the named settings, then "parameters", so that the generic form
@@ -125,12 +137,6 @@ private:
   // A value from the file, as a message may quote it (short; the nesting is bounded).
   static std::string shownValue(const Json &value) {
     return text::shown(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-  }
-
-  static std::string withoutPrefix(const std::string &message) {
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-    const auto close = message.find("] ");
-    return close == std::string::npos ? message : message.substr(close + 2);
   }
 
   void readVersion(const Json &value) const {

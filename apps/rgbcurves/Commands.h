@@ -25,9 +25,10 @@ struct RenderOptions {
   std::string input;
   std::string output;
   std::vector<LookItem> look;
-  std::string format;  // empty: the file's natural format
-  int threads = 0;     // 0: every core
-  std::string encoder; // empty: H.264
+  std::string timeline; // empty: none; else applied under the look, frame by frame
+  std::string format;   // empty: the file's natural format
+  int threads = 0;      // 0: every core
+  std::string encoder;  // empty: H.264
 };
 int runRender(const RenderOptions &options);
 

@@ -22,17 +22,28 @@ int runRender(const RenderOptions &options) {
   const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
   Grader grader(library);
   const auto look = buildLook(options.look, grader.parameters());
+  std::shared_ptr<const presets::Timeline> timeline;
+  if (!options.timeline.empty())
+    timeline = std::make_shared<const presets::Timeline>(
+        presets::readTimelineFile(options.timeline, grader.parameters()));
   const PixelFormatCode format =
       options.format.empty() ? PixelFormatCode{0} : hostkit::formatCode(options.format);
 
   if (video) {
-    VideoJob job{options.input, options.output,  library,        look,
-                 format,        options.threads, options.encoder};
+    VideoJob job{options.input, options.output,  library,         look,
+                 format,        options.threads, options.encoder, timeline};
     gradeVideo(job);
     return 0;
   }
   const ImageFile image = readImage(options.input);
-  grader.setLook(look);
+  if (timeline) {
+    // A picture has one moment: time 0.
+    auto values = timeline->valuesAt(0);
+    values.insert(values.end(), look.begin(), look.end());
+    grader.setLook(values);
+  } else {
+    grader.setLook(look);
+  }
   grader.setPixelAspect(image.pixelAspect);
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
   OutputFile output(options.output);

@@ -111,6 +111,10 @@ struct Layout {
   AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
   int width = 0;
   int height = 0;
+  // The clock of presentation times, for timelines.
+  AVRational timeBase{1, 1};
+  int64_t startPts = AV_NOPTS_VALUE;
+  double frameRate = 0;
 };
 
 int swsColorSpace(AVColorSpace space, int height) {
@@ -162,8 +166,10 @@ ScalerPtr makeScaler(const Layout &layout, AVPixelFormat from, AVPixelFormat to,
 struct FrameWorker {
   FrameWorker(const VideoJob &job, const Layout &layout, HostRatio pixelAspect)
       : grader(job.library), layout(layout),
-        effectFormat(job.format ? job.format : layout.hostFormat) {
-    grader.setLook(job.look);
+        effectFormat(job.format ? job.format : layout.hostFormat), look(job.look),
+        timeline(job.timeline) {
+    if (!timeline)
+      grader.setLook(look);
     grader.setPixelAspect(pixelAspect);
   }
 
@@ -186,6 +192,13 @@ struct FrameWorker {
     int strides[4] = {picture.rowBytes(), 0, 0, 0};
     sws_scale(toWorking.get(), decoded.data, decoded.linesize, 0, layout.height, planes, strides);
 
+    if (timeline) {
+      const int64_t start = layout.startPts == AV_NOPTS_VALUE ? 0 : layout.startPts;
+      const double seconds = double(decoded.pts - start) * av_q2d(layout.timeBase);
+      auto values = timeline->valuesAt(seconds, layout.frameRate);
+      values.insert(values.end(), look.begin(), look.end());
+      grader.setLook(values);
+    }
     const Picture graded = grader.grade(picture, effectFormat);
 
     FramePtr out = newFrame();
@@ -209,6 +222,8 @@ struct FrameWorker {
   Grader grader;
   Layout layout;
   PixelFormatCode effectFormat;
+  std::vector<presets::Assignment> look;
+  std::shared_ptr<const presets::Timeline> timeline;
   ScalerPtr toWorking;
   ScalerPtr fromWorking;
   AVPixelFormat decodedFormat = AV_PIX_FMT_NONE;
@@ -362,6 +377,9 @@ private:
 
     layout_.width = e.width;
     layout_.height = e.height;
+    layout_.timeBase = inVideo->time_base;
+    layout_.startPts = inVideo->start_time;
+    layout_.frameRate = e.framerate.num > 0 && e.framerate.den > 0 ? av_q2d(e.framerate) : 0;
     layout_.encoded = e.pix_fmt;
     layout_.colorSpace = decoder_->colorspace;
     layout_.range = decoder_->color_range;

@@ -8,6 +8,7 @@
 
 #include "hostkit/Host.h"
 #include "presets/Presets.h"
+#include "presets/Timeline.h"
 
 namespace rgbcurves {
 
@@ -19,6 +20,9 @@ struct VideoJob {
   PixelFormatCode format = 0; // 0: "bgra" for 8-bit sources, "Bgra" for deeper ones
   int threads = 1;            // frames graded at once, each by its own effect instance
   std::string encoder;        // empty: libx264 (H.264) when present
+  // When set, each frame takes the timeline's values at its presentation time (counted from
+  // the stream's start), and look is applied over them.
+  std::shared_ptr<const presets::Timeline> timeline;
 };
 
 // Writes job.output through a temporary file; throws with a one-line message on failure.

@@ -45,6 +45,15 @@ void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
       ->trigger_on_parse();
 }
 
+// A look over time: every frame takes the timeline's values at its presentation time.
+void addTimelineOption(CLI::App &command, std::string &path) {
+  command
+      .add_option("--timeline", path,
+                  "A timeline file (docs/timelines.md): keyframed looks applied by each frame's "
+                  "time, under the --preset/--set/--look items; a picture takes time 0")
+      ->type_name("FILE");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -73,6 +82,7 @@ int main(int argc, char **argv) {
                    "chooses the file type)")
       ->required();
   addLookOptions(*renderCommand, render.look);
+  addTimelineOption(*renderCommand, render.timeline);
   renderCommand
       ->add_option("--format", render.format,
                    "Pixel format the effect gets the frames in: BGra, VUya, vUYa, Bgra, Vuya, "

@@ -1,0 +1,17 @@
+// JSON parsing shared by the readers of look files (presets and timelines); not part of the
+// preset library's interface.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace presets {
+
+using Json = nlohmann::json;
+
+// Parses text, refusing objects and arrays nested too deep and objects that repeat a key;
+// throws Error prefixed with origin.
+Json parseLookJson(const std::string &text, const std::string &origin);
+
+} // namespace presets
