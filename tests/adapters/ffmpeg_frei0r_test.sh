@@ -2,7 +2,8 @@
 # The plug-in inside ffmpeg's frei0r filter, on a short generated clip: every frame equals,
 # bit for bit, what the command-line host renders in "bgra" for the same frame and look;
 # bad input leaves the frames as they were with one message; two instances in one graph
-# keep their own looks.
+# keep their own looks; at a width FFmpeg pads, the README's pad-and-crop form gives the
+# command-line host's frames, and without it the last rows are left as the README says.
 source "$(dirname "$0")/host_test_helpers.sh"
 
 width=48 height=32 frames=4
@@ -89,6 +90,37 @@ if ffmpeg -v warning -nostdin -y -i "$work/clip.nut" -filter_complex "$graph" \
   cmp -s "$work/two_warm.rgba" "$work/two_cool.rgba" && fail "two instances gave the same frames" || true
 else
   fail "two instances: ffmpeg failed: $(cat "$work/two.log")"
+fi
+
+# ---- A width FFmpeg pads (not a multiple of 16): the README's limits and its remedy ----
+odd_w=17 odd_h=5 odd_items="MASTER_POINT2_Y=90;RED_POINT1_Y=30"
+ffmpeg -v error -nostdin -f lavfi -i "testsrc2=size=64x16:rate=10" \
+  -vf "format=rgba,crop=$odd_w:$odd_h:3:2" -frames:v 2 -c:v rawvideo -pix_fmt rgba "$work/odd.nut"
+ffmpeg -v error -nostdin -i "$work/odd.nut" -start_number 0 "$work/odd_%02d.png"
+reference_render "$work/ref_odd" "" "$odd_items" "$work"/odd_0?.png
+raw_pixels rgba "$work/ref_odd.rgba" "$work/ref_odd_%02d.png"
+odd_frei0r="frei0r=filter_name=rgbcurves:filter_params='|$odd_items'"
+for form in plain padded; do
+  chain=$odd_frei0r
+  [ "$form" = plain ] || chain="pad=w=ceil(iw/16)*16,$odd_frei0r,crop=w=$odd_w:h=ih:x=0:y=0"
+  ffmpeg -v warning -nostdin -y -i "$work/odd.nut" -vf "$chain" -f rawvideo -pix_fmt rgba \
+    "$work/odd_$form.rgba" 2>"$work/odd_$form.log" ||
+    fail "${odd_w}x$odd_h $form: ffmpeg failed: $(cat "$work/odd_$form.log")"
+done
+cmp -s "$work/ref_odd.rgba" "$work/odd_padded.rgba" &&
+  pass "${odd_w}x$odd_h padded to a multiple of 16 and cropped: the command-line host's frames" ||
+  fail "${odd_w}x$odd_h padded and cropped: frames differ from the command-line host's"
+# FFmpeg 5.1 leaves the last rows of each frame unwritten: zero in the first frame, whose
+# buffer is fresh. A release that hands packed rows gives the right frames, and then the
+# README's note no longer applies.
+last_row=$(head -c $((odd_w * odd_h * 4)) "$work/odd_plain.rgba" | tail -c $((odd_w * 4)) |
+  od -An -v -tu1 | tr -s ' \n' '\n' | sed '/^$/d' | sort -u | xargs)
+if cmp -s "$work/ref_odd.rgba" "$work/odd_plain.rgba"; then
+  echo "NOTE: this FFmpeg hands packed rows at width $odd_w; the README's FFmpeg 5.1 note does not apply to it"
+elif [ "$last_row" = 0 ]; then
+  pass "${odd_w}x$odd_h unpadded: the first frame's last row comes out all zero, as the README says"
+else
+  fail "${odd_w}x$odd_h unpadded: neither the right frames nor the zero rows the README describes"
 fi
 
 finish
