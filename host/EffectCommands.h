@@ -11,6 +11,9 @@ namespace HXFilter {
 inline constexpr int32_t kEffectResultInternalError = -1; // an exception reached EffectMain
 inline constexpr int32_t kEffectResultMissingRecords =
     -2; // null HostInput, HostOutput or callbacks
+// A frame whose record does not describe rows the effect can read or write in the output's
+// format (formats that differ, no pixels, misaligned or overlapping rows); nothing touched.
+inline constexpr int32_t kEffectResultBadFrame = -3;
 
 // Runs the handler of one command; commands without a handler answer 0 and touch nothing.
 int32_t DispatchCommand(int32_t command, HostInput *input, HostOutput *output,

@@ -2,6 +2,7 @@
 #include "hostkit/Host.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -52,30 +53,57 @@ std::string sizeText(const Frame &frame) {
 }
 
 void checkFrame(const Frame &frame, const char *which) {
+  const std::string the = std::string("render: the ") + which + " frame";
   if (frame.width < 0 || frame.height < 0) {
-    throw Error(std::string("render: the ") + which + " frame's size " + sizeText(frame) +
-                " is negative");
+    throw Error(the + "'s size " + sizeText(frame) + " is negative");
   }
-  if (frame.width > 0 && frame.height > 0 && frame.pixels == nullptr) {
-    throw Error(std::string("render: the ") + which + " frame of " + sizeText(frame) +
-                " has no pixels");
+  if (frame.width == 0 || frame.height == 0) {
+    return; // nothing is read or written
   }
-  int64_t rowLength = int64_t(frame.width) * HX_BytesPerPixel(frame.format);
-  if (frame.height > 1 && std::llabs(int64_t(frame.rowBytes)) < rowLength) {
-    throw Error(std::string("render: the ") + which + " frame's rows of " +
-                std::to_string(frame.rowBytes) + " bytes are shorter than its " +
-                std::to_string(frame.width) + " pixels of " + formatName(frame.format) + " (" +
-                std::to_string(rowLength) + " bytes)");
+  if (frame.pixels == nullptr) {
+    throw Error(the + " of " + sizeText(frame) + " has no pixels");
+  }
+  const int32_t pixelBytes = HX_BytesPerPixel(frame.format);
+  if (pixelBytes == 0) {
+    return; // a format the effect refuses by its result code, reading nothing
+  }
+  // 16-bit channels and floats are read as such, so rows must start aligned to them.
+  const int32_t channelBytes = pixelBytes / 4;
+  const auto address = reinterpret_cast<std::uintptr_t>(frame.pixels);
+  if (address % std::uintptr_t(channelBytes) != 0) {
+    throw Error(the + "'s first pixel at an address " + std::to_string(address % channelBytes) +
+                " bytes past a multiple of " + std::to_string(channelBytes) +
+                " is not aligned to the channels of " + formatName(frame.format));
+  }
+  if (frame.height == 1) {
+    return; // any row distance, 0 included: nothing steps past the first row
+  }
+  if (frame.rowBytes % channelBytes != 0) {
+    throw Error(the + "'s row distance of " + std::to_string(frame.rowBytes) +
+                " bytes is not a multiple of the " + std::to_string(channelBytes) +
+                "-byte channels of " + formatName(frame.format));
+  }
+  const int64_t rowLength = int64_t(frame.width) * pixelBytes;
+  if (std::llabs(int64_t(frame.rowBytes)) < rowLength) {
+    throw Error(the + "'s rows of " + std::to_string(frame.rowBytes) +
+                " bytes are shorter than its " + std::to_string(frame.width) + " pixels of " +
+                formatName(frame.format) + " (" + std::to_string(rowLength) + " bytes)");
   }
 }
 
-// The effect processes the input's width and height into the output.
+// The effect processes the input's width and height into the output, reading the input in
+// the output's format.
 void checkFrames(const Frame &input, const Frame &output) {
   checkFrame(input, "input");
   checkFrame(output, "output");
   if (output.width < input.width || output.height < input.height) {
     throw Error("render: the output " + sizeText(output) + " is smaller than the input " +
                 sizeText(input));
+  }
+  if (input.format != output.format && HX_BytesPerPixel(output.format) != 0) {
+    throw Error("render: the input frame is \"" + formatName(input.format) +
+                "\" and the output \"" + formatName(output.format) +
+                "\": the effect reads and writes both in the output's format");
   }
 }
 
@@ -195,6 +223,16 @@ int32_t Host::render(const Frame &input, const Frame &output) {
   }
   ImageBuffer outputFrame = bufferOf(output);
   return runCommand(kEffectCommandRenderFrame, list.data(), &outputFrame);
+}
+
+int32_t packedRowBytes(int64_t width, PixelFormatCode format) {
+  const int64_t bytes = width * HX_BytesPerPixel(format);
+  if (width < 0 || bytes > std::numeric_limits<int32_t>::max()) {
+    throw Error("a row of " + std::to_string(width) + " pixels of " + formatName(format) + " is " +
+                std::to_string(bytes) + " bytes, more than a frame's row distance " + "holds (" +
+                std::to_string(std::numeric_limits<int32_t>::max()) + ")");
+  }
+  return int32_t(bytes);
 }
 
 const ParameterInfo &Host::parameter(int index) const {

@@ -155,9 +155,12 @@ public:
                                         // input and output frame); 1, 3 and 4 as above
 
   // Renders one frame: input is parameter 0, output the output frame. The current values
-  // and ratios go with it. Throws Error when no parameters are defined, or when a frame the
-  // effect would overrun is given: an output smaller than the input, no pixels, or rows
-  // shorter than the width (for formats of known size).
+  // and ratios go with it. Throws Error, saying why, when no parameters are defined, or when
+  // a frame the effect would overrun or skip is given: an output smaller than the input, an
+  // input in another format than the output's (the effect reads both in the output's), no
+  // pixels, rows shorter than the width, or, for 16-bit and float formats, a first pixel or
+  // a row distance that is not a multiple of the channel size. A frame of one row may have
+  // any row distance.
   int32_t render(const Frame &input, const Frame &output);
 
   // The parameters in index order, starting at index 1.
@@ -224,6 +227,10 @@ private:
   bool recordCalls_ = true;
   std::shared_ptr<void> state_; // string tables, handles: owned per instance
 };
+
+// The row distance of packed rows of width pixels of format, for a Frame; throws Error
+// naming the sizes when it does not fit the 32-bit row distance the effect takes.
+int32_t packedRowBytes(int64_t width, PixelFormatCode format);
 
 // The text of a pixel format code ("BGra", first character in the lowest byte; "0x%08X"
 // when a byte is not printable ASCII), and the code of a text (four characters, or that

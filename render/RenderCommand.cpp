@@ -7,6 +7,7 @@
 #include "host/ScopeGuard.h"
 #include "host/SuiteWrappers.h"
 #include "render/CurveCorrectorFilterRenderer.h"
+#include "render/FrameChecks.h"
 #include "render/FrameSettings.h"
 
 namespace HXFilter {
@@ -36,28 +37,40 @@ int32_t RenderFrameCommand(HostInput *input, HostOutput *output, ParamRecord **p
 
   // Without the suite the frame is taken to be "bgra", and nothing is checked.
   PixelFormatCode format = kPixelFormatBGRA_8;
+  PixelFormatCode inputFormat = kPixelFormatBGRA_8;
+  const ImageBuffer &inputFrame = parameters[INPUT_FRAME]->u.frame;
   if (suiteHeld) {
     const auto *suite = static_cast<const PixelFormatSuite *>(table);
     if (suite->GetPixelFormat != nullptr)
       suite->GetPixelFormat(outputFrame, &format);
     if (!isSupportedPixelFormat(format))
       return kHostResultBadPixelFormat; // the guard releases the suite; output untouched
+    inputFormat = format;
+    if (suite->GetPixelFormat != nullptr)
+      suite->GetPixelFormat(&inputFrame, &inputFormat);
+  }
+  // Rows are read and written in one format: frames that do not hold them are refused
+  // before anything is touched.
+  RowDistances rows{};
+  if (const char *why = checkFrames(inputFrame, inputFormat, *outputFrame, format, &rows)) {
+    output->flags |= kHostOutputFlagError;
+    if (input->callbacks->WriteMessage != nullptr)
+      input->callbacks->WriteMessage(output->message, kHostMessageCapacity, why);
+    return kEffectResultBadFrame;
   }
 
   CurveSnapshot snapshot;
   takeCurveSnapshot(parameters, &snapshot);
 
-  const ImageBuffer &inputFrame = parameters[INPUT_FRAME]->u.frame;
   const FrameSplit split = splitFrame(parameters, inputFrame, *outputFrame);
   if (split.copyRest) {
     input->callbacks->CopyRegion(input->effectRef, &inputFrame, outputFrame, &split.rest,
                                  &split.rest);
   }
 
-  const FrameView sourceView{inputFrame.rowBytes, split.width, split.height, inputFrame.pixels,
-                             format};
-  const FrameView destinationView{outputFrame->rowBytes, split.width, split.height,
-                                  outputFrame->pixels, format};
+  const FrameView sourceView{rows.source, split.width, split.height, inputFrame.pixels, format};
+  const FrameView destinationView{rows.destination, split.width, split.height, outputFrame->pixels,
+                                  format};
   CurveCorrectorSettings settings{};
   fillCurveCorrectorSettings(parameters, *input, snapshot, &settings);
 

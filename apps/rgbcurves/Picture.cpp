@@ -1,5 +1,6 @@
 #include "apps/rgbcurves/Picture.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,7 @@ void convertRows(const Picture &source, Picture &destination) {
 
 Picture::Picture(int32_t w, int32_t h, PixelFormatCode f)
     : width(w), height(h), format(f),
-      pixels(std::size_t(w) * std::size_t(h) * std::size_t(HX_BytesPerPixel(f))) {
+      pixels(std::size_t(hostkit::packedRowBytes(w, f)) * std::size_t(std::max(h, 0))) {
   if (HX_BytesPerPixel(f) == 0)
     throw std::runtime_error("unknown pixel format \"" + hostkit::formatName(f) + "\"");
 }

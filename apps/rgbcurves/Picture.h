@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "hostkit/Host.h"
@@ -10,15 +12,28 @@
 
 namespace rgbcurves {
 
+// Leaves new bytes unset: pixels are written before they are read, and a picture sized from
+// a file's header takes no memory until its pixels arrive.
+template <typename T> struct UnsetAllocator : std::allocator<T> {
+  template <typename U> struct rebind { using other = UnsetAllocator<U>; };
+  UnsetAllocator() = default;
+  template <typename U> UnsetAllocator(const UnsetAllocator<U> &) {}
+  template <typename U> void construct(U *place) { ::new (static_cast<void *>(place)) U; }
+  template <typename U, typename... Args> void construct(U *place, Args &&...args) {
+    ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct Picture {
   int32_t width = 0;
   int32_t height = 0;
   PixelFormatCode format = kPixelFormatBGRA_8;
-  std::vector<uint8_t> pixels;
+  std::vector<uint8_t, UnsetAllocator<uint8_t>> pixels;
 
   Picture() = default;
+  // Throws when a row does not fit a frame's 32-bit row distance.
   Picture(int32_t width, int32_t height, PixelFormatCode format);
-  int32_t rowBytes() const { return width * HX_BytesPerPixel(format); }
+  int32_t rowBytes() const { return hostkit::packedRowBytes(width, format); }
   uint8_t *row(int32_t y) { return pixels.data() + std::size_t(y) * std::size_t(rowBytes()); }
   const uint8_t *row(int32_t y) const {
     return pixels.data() + std::size_t(y) * std::size_t(rowBytes());

@@ -326,6 +326,22 @@ TEST(HostCommands, RenderRefusesFramesTheEffectWouldOverrun) {
        "render: the output frame's rows of -32 bytes are shorter than its 4 pixels of BGra (64 "
        "bytes)"},
       {Frame{pixels.data(), 64, -1, 4, kPixelFormatBGRA_8}, good, "size -1x4 is negative"},
+      // The effect reads the input in the output's format: a "Bgra" input read as "bgra" is
+      // read as half its bytes, a "bgra" one read as "BGra" four times past its end.
+      {Frame{pixels.data(), 64, 4, 4, kPixelFormatBGRA_16}, good,
+       "render: the input frame is \"Bgra\" and the output \"bgra\": the effect reads and "
+       "writes both in the output's format"},
+      // 16-bit channels and floats are read as such; rows off their alignment are not.
+      {Frame{pixels.data() + 2, 64, 4, 4, kPixelFormatBGRA_Float},
+       Frame{pixels.data() + 1024, 64, 4, 4, kPixelFormatBGRA_Float},
+       "render: the input frame's first pixel at an address 2 bytes past a multiple of 4 is not "
+       "aligned to the channels of BGra"},
+      {Frame{pixels.data(), 64, 4, 4, kPixelFormatVUYA601_16},
+       Frame{pixels.data() + 1024, 33, 4, 4, kPixelFormatVUYA601_16},
+       "render: the output frame's row distance of 33 bytes is not a multiple of the 2-byte "
+       "channels of Vuya"},
+      {Frame{pixels.data(), 0, 4, 2, kPixelFormatBGRA_8}, good,
+       "the input frame's rows of 0 bytes are shorter than its 4 pixels"},
   };
   for (const Case &c : cases) {
     try {
@@ -338,6 +354,22 @@ TEST(HostCommands, RenderRefusesFramesTheEffectWouldOverrun) {
   // Rows stored bottom-up are fine, and so is a larger output.
   Frame bottomUp{pixels.data() + 3 * 64, -64, 4, 4, kPixelFormatBGRA_8};
   EXPECT_EQ(host.render(bottomUp, Frame{pixels.data() + 1024, 128, 8, 8, kPixelFormatBGRA_8}), 0);
+  // A frame of one row may have any row distance; 8-bit rows have no alignment to keep.
+  EXPECT_EQ(host.render(Frame{pixels.data(), 0, 4, 1, kPixelFormatBGRA_Float},
+                        Frame{pixels.data() + 1024, 3, 4, 1, kPixelFormatBGRA_Float}),
+            0);
+  EXPECT_EQ(host.render(Frame{pixels.data() + 1, 5, 1, 4, kPixelFormatBGRA_8},
+                        Frame{pixels.data() + 1024, 4, 1, 4, kPixelFormatBGRA_8}),
+            0);
+}
+
+TEST(HostCommands, PackedRowsFitTheRowDistance) {
+  EXPECT_EQ(packedRowBytes(1920, kPixelFormatBGRA_Float), 30720);
+  EXPECT_EQ(packedRowBytes(134217727, kPixelFormatBGRA_Float), 2147483632);
+  EXPECT_THAT([] { packedRowBytes(134217728, kPixelFormatBGRA_Float); },
+              ::testing::ThrowsMessage<Error>(HasSubstr(
+                  "a row of 134217728 pixels of BGra is 2147483648 bytes, more than a frame's "
+                  "row distance holds (2147483647)")));
 }
 
 TEST(HostCommands, RecordingCanBeSwitchedOff) {

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/EffectCommands.h"
 #include "interface/HostInterface.h"
 #include "params/ParameterIndex.h"
 #include "render/RenderCommand.h"
@@ -156,6 +158,81 @@ TEST_F(RenderCommand, MissingRecordsAreRefusedBeforeAnything) {
   parameters.list()[SOFTEN] = nullptr;
   EXPECT_LT(RenderFrameCommand(&input, &output, parameters.list(), &destination.buffer), 0);
   EXPECT_EQ(output.flags, 0u);
+}
+
+// A frame at any offset into a sentinel-filled buffer, with any row distance and format.
+struct RawFrame {
+  RawFrame(PixelFormatCode format, int32_t w, int32_t h, int32_t rowBytes, size_t offset = 0)
+      : bytes(4096, kSentinel), buffer{bytes.data() + offset, rowBytes, w, h, format} {}
+  bool untouched() const {
+    return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == kSentinel; });
+  }
+  std::vector<uint8_t> bytes;
+  ImageBuffer buffer;
+};
+
+struct BadFrameCase {
+  const char *what;
+  RawFrame source, destination;
+  const char *message;
+};
+
+// Whatever the host's records say, the effect reads and writes only rows it can walk in the
+// output's format; anything else is refused before a byte of the output changes, the split
+// view's copy included.
+TEST_F(RenderCommand, FramesItCannotWalkAreRefusedUntouched) {
+  parameters.checkbox(SHOW_SPLIT_VIEW) = 1;
+  parameters.slider(SPLIT_VIEW_PERCENT) = 50;
+  BadFrameCase cases[] = {
+      {"input in another format", RawFrame(kPixelFormatBGRA_16, 4, 2, 32),
+       RawFrame(kPixelFormatBGRA_8, 4, 2, 16), "pixel format is not the output's"},
+      {"float input off its channels", RawFrame(kPixelFormatBGRA_Float, 4, 2, 64, 2),
+       RawFrame(kPixelFormatBGRA_Float, 4, 2, 64), "first pixel is not aligned"},
+      {"16-bit output off its channels", RawFrame(kPixelFormatVUYA601_16, 4, 2, 32),
+       RawFrame(kPixelFormatVUYA601_16, 4, 2, 32, 1), "first pixel is not aligned"},
+      {"16-bit row distance off its channels", RawFrame(kPixelFormatBGRA_16, 4, 2, 33),
+       RawFrame(kPixelFormatBGRA_16, 4, 2, 32), "not a multiple of its channel size"},
+      {"float rows that overlap", RawFrame(kPixelFormatVUYA709_Float, 4, 3, 64),
+       RawFrame(kPixelFormatVUYA709_Float, 4, 3, -60), "rows are shorter than its width"},
+      {"row distance 0 over two rows", RawFrame(kPixelFormatBGRA_8, 4, 2, 0),
+       RawFrame(kPixelFormatBGRA_8, 4, 2, 16), "rows are shorter than its width"},
+      {"input without pixels", RawFrame(kPixelFormatBGRA_8, 4, 2, 16),
+       RawFrame(kPixelFormatBGRA_8, 4, 2, 16), "a frame has no pixels"},
+  };
+  cases[6].source.buffer.pixels = nullptr;
+  for (BadFrameCase &c : cases) {
+    output = HostOutput{};
+    copiedRects.clear();
+    parameters.list()[INPUT_FRAME]->u.frame = c.source.buffer;
+    EXPECT_EQ(RenderFrameCommand(&input, &output, parameters.list(), &c.destination.buffer),
+              kEffectResultBadFrame)
+        << c.what;
+    EXPECT_TRUE(c.destination.untouched()) << c.what;
+    EXPECT_TRUE(copiedRects.empty()) << c.what;
+    EXPECT_NE(output.flags & kHostOutputFlagError, 0u) << c.what;
+    EXPECT_THAT(output.message, ::testing::HasSubstr(c.message)) << c.what;
+  }
+}
+
+// A frame of one row steps past nothing, so its row distance, 0 or odd, does not matter.
+TEST_F(RenderCommand, OneRowFramesTakeAnyRowDistance) {
+  for (const PixelFormatCode format : {kPixelFormatBGRA_8, kPixelFormatBGRA_16,
+                                       kPixelFormatBGRA_Float, kPixelFormatVUYA601_Float}) {
+    for (const int32_t rowBytes : {0, 3, -5}) {
+      RawFrame source(format, 5, 1, rowBytes), destination(format, 5, 1, rowBytes);
+      std::fill(source.bytes.begin(), source.bytes.end(), uint8_t(0));
+      parameters.list()[INPUT_FRAME]->u.frame = source.buffer;
+      output = HostOutput{};
+      ASSERT_EQ(RenderFrameCommand(&input, &output, parameters.list(), &destination.buffer), 0)
+          << format << " " << rowBytes;
+      const size_t rowLength = size_t(5) * size_t(HX_BytesPerPixel(format));
+      EXPECT_TRUE(std::none_of(destination.bytes.begin(), destination.bytes.begin() + rowLength,
+                               [](uint8_t b) { return b == kSentinel; }))
+          << "the row was not written: " << format << " " << rowBytes;
+      EXPECT_TRUE(std::all_of(destination.bytes.begin() + rowLength, destination.bytes.end(),
+                              [](uint8_t b) { return b == kSentinel; }));
+    }
+  }
 }
 
 } // namespace
