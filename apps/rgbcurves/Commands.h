@@ -46,4 +46,14 @@ struct DemoOptions {
 };
 int runDemo(const DemoOptions &options);
 
+struct ServeOptions {
+  std::string effect;
+  std::string input; // empty: the demo's sample
+  std::vector<LookItem> look;
+  std::string host = "127.0.0.1";
+  int port = 0; // 0: a free one
+  bool allowRemote = false;
+};
+int runServe(const ServeOptions &options);
+
 } // namespace rgbcurves

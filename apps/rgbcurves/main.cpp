@@ -116,6 +116,18 @@ int main(int argc, char **argv) {
       ->capture_default_str();
   addEffectOption(*demoCommand, demo.effect);
 
+  rgbcurves::ServeOptions serve;
+  auto *serveCommand = app.add_subcommand(
+      "serve", "A curve editor in the browser, previewed by the effect; prints its address");
+  serveCommand->add_option("PICTURE", serve.input, "The picture to edit on (default: the demo's)");
+  addLookOptions(*serveCommand, serve.look);
+  serveCommand->add_option("--port", serve.port, "Port to listen on (default: a free one)")
+      ->check(CLI::Range(0, 65535));
+  serveCommand->add_option("--host", serve.host, "Address to listen on")->capture_default_str();
+  serveCommand->add_flag("--allow-remote", serve.allowRemote,
+                         "Allow a --host that is not a loopback address");
+  addEffectOption(*serveCommand, serve.effect);
+
   // The parser would only say that a command is required; name the word it did not know.
   if (argc > 1 && argv[1][0] != '-') {
     const std::string word = argv[1];
@@ -158,6 +170,8 @@ int main(int argc, char **argv) {
       return rgbcurves::runPlot(plot);
     if (*demoCommand)
       return rgbcurves::runDemo(demo);
+    if (*serveCommand)
+      return rgbcurves::runServe(serve);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "rgbcurves: %s\n", e.what());
     return 1;

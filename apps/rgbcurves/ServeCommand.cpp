@@ -1,0 +1,77 @@
+// rgbcurves serve: the curve editor in a browser, on a picture, previewed by the effect.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "apps/rgbcurves/Commands.h"
+#include "apps/rgbcurves/DemoSample.h"
+#include "apps/rgbcurves/EffectLocation.h"
+#include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/VideoFile.h"
+#include "apps/rgbcurves/serve/EditorServer.h"
+#include "apps/rgbcurves/serve/ListenAddress.h"
+
+namespace rgbcurves {
+namespace {
+
+ImageFile demoImage() {
+  ImageFile image;
+  image.picture = makeDemoSample();
+  image.spec = OIIO::ImageSpec(image.picture.width, image.picture.height, 3, OIIO::TypeDesc::UINT8);
+  return image;
+}
+
+} // namespace
+
+int runServe(const ServeOptions &options) {
+  const bool remote = !serve::isLoopbackHost(options.host);
+  if (remote && !options.allowRemote)
+    throw std::runtime_error("--host " + options.host +
+                             ": not a loopback address; the editor has no login, so anyone "
+                             "who reaches it can read the picture (add --allow-remote to "
+                             "listen there anyway)");
+  if (isVideoPath(options.input))
+    throw std::runtime_error(options.input + ": the editor opens pictures only so far");
+  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const auto look = buildLook(options.look, Grader(library).parameters());
+  ImageFile source = options.input.empty() ? demoImage() : readImage(options.input);
+  const std::string name = options.input.empty()
+                               ? std::string("sample.png")
+                               : std::filesystem::path(options.input).filename().string();
+  serve::EditorSession session(library, std::move(source), options.input, name, look);
+  serve::EditorServer server(session, options.host, remote);
+
+  // SIGINT and SIGTERM stop the server in an orderly way (the scratch files go with it):
+  // blocked here, before the server's threads start, and awaited by one thread of ours.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  const int port = server.bind(options.port);
+  if (remote)
+    std::fprintf(stderr,
+                 "rgbcurves serve: warning: listening on %s, which other machines may reach; "
+                 "the editor has no login\n",
+                 options.host.c_str());
+  std::printf("http://%s/\n", serve::urlAuthority(options.host, port).c_str());
+  std::fflush(stdout);
+
+  std::thread waiter([&] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+  });
+  server.run();
+  // The server stopped of itself (it could not listen): wake the waiter.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return 0;
+}
+
+} // namespace rgbcurves

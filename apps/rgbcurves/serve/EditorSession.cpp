@@ -1,0 +1,196 @@
+#include "apps/rgbcurves/serve/EditorSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
+
+namespace rgbcurves::serve {
+namespace {
+
+using nlohmann::json;
+
+OIIO::TypeDesc storageType(PixelFormatCode format) {
+  switch (HX_BytesPerPixel(format)) {
+  case 4:
+    return OIIO::TypeDesc::UINT8;
+  case 8:
+    return OIIO::TypeDesc::UINT16;
+  default:
+    return OIIO::TypeDesc::FLOAT;
+  }
+}
+
+// OpenImageIO's resize filters every channel alike; alpha is not marked as such, so it is
+// filtered as stored, never premultiplied.
+Picture resized(const Picture &source, int width) {
+  if (width >= source.width)
+    return source;
+  const int height = std::max(1, int(std::lround(double(source.height) * width / source.width)));
+  const OIIO::TypeDesc type = storageType(source.format);
+  const OIIO::ImageBuf from(OIIO::ImageSpec(source.width, source.height, 4, type),
+                            const_cast<uint8_t *>(source.pixels.data()));
+  OIIO::ImageBuf to(OIIO::ImageSpec(width, height, 4, type));
+  if (!OIIO::ImageBufAlgo::resize(to, from))
+    throw std::runtime_error("cannot scale the picture: " + to.geterror());
+  Picture result(width, height, source.format);
+  to.get_pixels(OIIO::ROI::All(), type, result.pixels.data());
+  return result;
+}
+
+std::string readAll(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string lowercaseExtension(const std::string &name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return extension;
+}
+
+} // namespace
+
+EditorSession::EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, ImageFile source,
+                             std::string sourcePath, std::string sourceName,
+                             std::vector<presets::Assignment> startLook)
+    : library_(std::move(library)), grader_(library_), source_(std::move(source)),
+      sourcePath_(std::move(sourcePath)), sourceName_(std::move(sourceName)),
+      histograms_(histogramsOf(source_.picture)), startLook_(std::move(startLook)) {
+  const auto &params = grader_.parameters();
+  isCurvePoint_.assign(params.size() + 1, false);
+  for (int c = 0; c < presets::kCurveCount; ++c)
+    for (int n = 0; n < presets::kPointsPerCurve; ++n)
+      for (bool y : {false, true})
+        isCurvePoint_[size_t(presets::curvePointIndex(presets::Curve(c), n, y, params))] = true;
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "rgbcurves-serve-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make a scratch directory in " +
+                             std::filesystem::temp_directory_path().string());
+  scratchDirectory_ = pattern;
+}
+
+EditorSession::~EditorSession() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchDirectory_, ignored);
+}
+
+json EditorSession::describe() {
+  std::lock_guard lock(mutex_);
+  json histograms = json::object();
+  for (int c = 0; c < presets::kCurveCount; ++c)
+    histograms[presets::kCurveNames[size_t(c)]] = histograms_[size_t(c)];
+  return {{"source",
+           {{"name", sourceName_},
+            {"path", sourcePath_},
+            {"width", source_.picture.width},
+            {"height", source_.picture.height}}},
+          {"parameters", json::parse(presets::parametersToJson(grader_.parameters()))},
+          {"histograms", histograms},
+          {"look", evaluate(startLook_)}};
+}
+
+std::vector<presets::Assignment> EditorSession::readLook(const std::string &presetText) {
+  return presets::readJsonPreset(presetText, "look", grader_.parameters());
+}
+
+json EditorSession::evaluateLook(const std::string &presetText) {
+  std::lock_guard lock(mutex_);
+  return evaluate(readLook(presetText));
+}
+
+json EditorSession::importLook(const std::string &presetText, const std::string &bytes,
+                               const std::string &name) {
+  std::lock_guard lock(mutex_);
+  auto look = readLook(presetText);
+  const auto &params = grader_.parameters();
+  const std::string extension = lowercaseExtension(name);
+  std::vector<presets::Assignment> file;
+  if (extension == ".json")
+    file = presets::readJsonPreset(bytes, name, params);
+  else if (extension == ".acv")
+    file = presets::readCurveFile(std::vector<uint8_t>(bytes.begin(), bytes.end()), name, params);
+  else
+    throw presets::Error(name + ": expected a JSON preset (.json) or a curve file (.acv)");
+  look.insert(look.end(), file.begin(), file.end());
+  return evaluate(look);
+}
+
+json EditorSession::evaluate(const std::vector<presets::Assignment> &look) {
+  grader_.setLook(look);
+  const auto &params = grader_.parameters();
+  json values = json::object();
+  for (const auto &p : params)
+    if (p.hasValue() && !isCurvePoint_[size_t(p.index)])
+      values[p.symbol] = grader_.host().value(p.index);
+  const CurveSamples samples = sampleCurves(library_, look);
+  json curves = json::object();
+  for (int c = 0; c < presets::kCurveCount; ++c) {
+    json points = json::array();
+    for (const auto &point : samples.points[size_t(c)])
+      points.push_back({point.x, point.y});
+    curves[presets::kCurveNames[size_t(c)]] = {{"points", points},
+                                               {"samples", samples.values[size_t(c)]}};
+  }
+  return {{"values", values}, {"curves", curves}};
+}
+
+const Picture &EditorSession::scaledSource(int width) {
+  width = std::clamp(width, 1, source_.picture.width);
+  auto found = scaled_.find(width);
+  if (found == scaled_.end()) {
+    if (scaled_.size() >= 8) // a page resized many times: keep memory bounded
+      scaled_.clear();
+    found = scaled_.emplace(width, resized(source_.picture, width)).first;
+  }
+  return found->second;
+}
+
+Picture EditorSession::preview(const std::string &presetText, int width, bool graded) {
+  std::lock_guard lock(mutex_);
+  const auto look = graded ? readLook(presetText) : std::vector<presets::Assignment>{};
+  const Picture &scaled = scaledSource(width);
+  if (!graded)
+    return convertPicture(scaled, kPixelFormatBGRA_8);
+  grader_.setLook(look);
+  grader_.setPixelAspect(source_.pixelAspect);
+  return convertPicture(grader_.grade(scaled, scaled.format), kPixelFormatBGRA_8);
+}
+
+std::string EditorSession::writeToBytes(const Picture &picture, const std::string &suffix) {
+  const std::filesystem::path name = std::filesystem::path(sourceName_);
+  const std::string path =
+      (std::filesystem::path(scratchDirectory_) / (suffix + name.extension().string())).string();
+  writeImage(path, picture, source_, name.string());
+  std::string bytes = readAll(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+EditorSession::Download EditorSession::gradedFile(const std::string &presetText) {
+  std::lock_guard lock(mutex_);
+  grader_.setLook(readLook(presetText));
+  grader_.setPixelAspect(source_.pixelAspect);
+  const Picture graded = grader_.grade(source_.picture, source_.picture.format);
+  const std::filesystem::path name = std::filesystem::path(sourceName_);
+  return {writeToBytes(graded, "graded"),
+          name.stem().string() + "-graded" + name.extension().string()};
+}
+
+EditorSession::Download EditorSession::scaledSourceFile(int width) {
+  std::lock_guard lock(mutex_);
+  const Picture &scaled = scaledSource(width);
+  const std::filesystem::path name = std::filesystem::path(sourceName_);
+  return {writeToBytes(scaled, "scaled"),
+          name.stem().string() + "-" + std::to_string(scaled.width) + name.extension().string()};
+}
+
+} // namespace rgbcurves::serve

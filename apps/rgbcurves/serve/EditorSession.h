@@ -1,0 +1,77 @@
+// What stands behind the editor page: the effect, loaded once, the picture the server was
+// started on, and every look the page sends, read by the same preset library as the command
+// line. One render at a time: the page's requests queue on a lock.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/rgbcurves/CurvePlot.h"
+#include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/Picture.h"
+#include "presets/Presets.h"
+
+namespace rgbcurves::serve {
+
+class EditorSession {
+public:
+  // sourcePath: the file as the user named it, empty for a picture made in memory (then
+  // sourceName, which downloads are named after, has the extension of the type to write).
+  EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, ImageFile source,
+                std::string sourcePath, std::string sourceName,
+                std::vector<presets::Assignment> startLook);
+  ~EditorSession();
+  EditorSession(const EditorSession &) = delete;
+  EditorSession &operator=(const EditorSession &) = delete;
+
+  // The page's starting point: the parameters as the effect defines them, the source's
+  // name, size and histograms, and the starting look evaluated as evaluateLook does.
+  nlohmann::json describe();
+
+  // A look sent as the text of a JSON preset: every value it comes to, the four curves'
+  // points and their samples as the effect evaluates them. Throws presets::Error.
+  nlohmann::json evaluateLook(const std::string &presetText);
+  // The page's look with a look file it uploaded applied on top (a JSON preset or an .acv
+  // curve file, told apart by name's extension, as on the command line); name is only shown
+  // in messages and never opened.
+  nlohmann::json importLook(const std::string &presetText, const std::string &bytes,
+                            const std::string &name);
+
+  // The source scaled to at most width pixels wide (never enlarged), graded with the look
+  // unless graded is false, in 8-bit "bgra".
+  Picture preview(const std::string &presetText, int width, bool graded);
+  // A file of the source's own type: the source graded at full size, or the scaled source
+  // the previews start from. Returns the bytes and the file name to offer.
+  struct Download {
+    std::string bytes;
+    std::string fileName;
+  };
+  Download gradedFile(const std::string &presetText);
+  Download scaledSourceFile(int width);
+
+private:
+  std::vector<presets::Assignment> readLook(const std::string &presetText);
+  nlohmann::json evaluate(const std::vector<presets::Assignment> &look);
+  const Picture &scaledSource(int width);
+  std::string writeToBytes(const Picture &picture, const std::string &suffix);
+
+  std::mutex mutex_;
+  std::shared_ptr<hostkit::EffectLibrary> library_;
+  Grader grader_;
+  ImageFile source_;
+  std::string sourcePath_;
+  std::string sourceName_;
+  Histograms histograms_{};
+  std::vector<presets::Assignment> startLook_;
+  std::map<int, Picture> scaled_;  // by width
+  std::vector<bool> isCurvePoint_; // by index: the curves' sliders, which the page draws
+  std::string scratchDirectory_;   // the session's own, for the image writer's files
+};
+
+} // namespace rgbcurves::serve
