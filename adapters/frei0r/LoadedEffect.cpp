@@ -18,10 +18,31 @@ void requireSuccess(int32_t result, const char *command, const std::string &path
                          std::to_string(result) + " (expected 0)");
 }
 
+int indexOf(const hostkit::Host &host, const char *symbol) {
+  const hostkit::ParameterInfo *parameter = host.findParameter(symbol);
+  return parameter ? parameter->index : 0;
+}
+
+// The split view's layout value that divides the frame into columns.
+constexpr double kVerticalSplitLayout = 2;
+
 } // namespace
 
 LoadedEffect::LoadedEffect(const std::string &path)
-    : library_(hostkit::EffectLibrary::load(path)), prototype_(newHost()) {}
+    : library_(hostkit::EffectLibrary::load(path)), prototype_(newHost()),
+      softenIndex_(indexOf(*prototype_, "SOFTEN")),
+      showSplitViewIndex_(indexOf(*prototype_, "SHOW_SPLIT_VIEW")),
+      splitViewLayoutIndex_(indexOf(*prototype_, "SPLIT_VIEW_LAYOUT")) {}
+
+bool LoadedEffect::rowsAreIndependent(const hostkit::Host &host) const {
+  if (softenIndex_ == 0 || showSplitViewIndex_ == 0 || splitViewLayoutIndex_ == 0)
+    return false;
+  // Any Soften but an exact 0, not a number included, runs the blur.
+  if (!(host.value(softenIndex_) == 0.0))
+    return false;
+  return host.value(showSplitViewIndex_) == 0.0 ||
+         host.value(splitViewLayoutIndex_) == kVerticalSplitLayout;
+}
 
 std::unique_ptr<hostkit::Host> LoadedEffect::newHost() const {
   auto host = std::make_unique<hostkit::Host>(library_);

@@ -32,6 +32,11 @@ public:
   // changed since the last read; throws presets::Error for a file that cannot be used.
   std::shared_ptr<const Assignments> presetAssignments(const std::string &path) const;
 
+  // Whether, with host's values, every row renders the same in a band of rows of its own as
+  // in the whole frame. Not with Soften (the blur takes in the whole mask) nor with a split
+  // view across the rows (its size is a share of the frame's height).
+  bool rowsAreIndependent(const hostkit::Host &host) const;
+
 private:
   struct CachedPreset {
     int64_t modifiedNanoseconds = 0;
@@ -42,6 +47,8 @@ private:
   std::shared_ptr<hostkit::EffectLibrary> library_;
   // Never renders: it only holds the parameter list, which the preset library reads.
   std::unique_ptr<hostkit::Host> prototype_;
+  // Indices of the values rowsAreIndependent reads; 0 for one the effect does not define.
+  int softenIndex_ = 0, showSplitViewIndex_ = 0, splitViewLayoutIndex_ = 0;
   mutable std::mutex presetMutex_;
   mutable std::map<std::string, CachedPreset> presets_;
 };

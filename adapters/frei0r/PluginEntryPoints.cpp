@@ -11,6 +11,7 @@ extern "C" {
 
 #include "adapters/frei0r/LoadedEffect.h"
 #include "adapters/frei0r/PluginInstance.h"
+#include "adapters/frei0r/ThreadCount.h"
 
 using frei0r_adapter::PluginInstance;
 
@@ -77,7 +78,7 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   if (width == 0 || height == 0 || width > INT32_MAX / 4 || height > INT32_MAX)
     return nullptr;
   try {
-    return new PluginInstance(width, height);
+    return new PluginInstance(width, height, frei0r_adapter::configuredThreadCount());
   } catch (...) {
     return nullptr;
   }

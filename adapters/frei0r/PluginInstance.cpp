@@ -1,5 +1,6 @@
 #include "adapters/frei0r/PluginInstance.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -8,7 +9,18 @@
 
 namespace frei0r_adapter {
 
-PluginInstance::PluginInstance(uint32_t width, uint32_t height) : width_(width), height_(height) {}
+namespace {
+
+// A band's scratch rows and output rows (4 bytes a pixel each) stay within a core's
+// second-level cache, so the swaps on either side of the effect do not go out to memory.
+constexpr size_t kBandPixels = 64 * 1024;
+// Below this, the work of setting up a render outweighs what another thread saves.
+constexpr size_t kMinimumBandPixels = 8 * 1024;
+
+} // namespace
+
+PluginInstance::PluginInstance(uint32_t width, uint32_t height, unsigned threadCount)
+    : width_(width), height_(height), pool_(threadCount) {}
 
 // The pooled hosts shut their effect down before the instance lets go of the library.
 PluginInstance::~PluginInstance() = default;
@@ -36,7 +48,6 @@ const char *PluginInstance::text(int parameter) const {
 void PluginInstance::update(const uint32_t *in, uint32_t *out) {
   if (in == nullptr || out == nullptr)
     return;
-  std::unique_ptr<RenderSlot> slot;
   try {
     const std::shared_ptr<const Look> look = currentLook();
     if (!look->problem.empty()) {
@@ -44,9 +55,7 @@ void PluginInstance::update(const uint32_t *in, uint32_t *out) {
       passThrough(in, out);
       return;
     }
-    slot = takeSlot();
-    render(*look, *slot, in, out);
-    returnSlot(std::move(slot));
+    render(*look, in, out);
   } catch (const std::exception &error) {
     // Only failures before the effect wrote into out reach here (render handles its own).
     reportProblemOnce(error.what());
@@ -113,6 +122,7 @@ std::unique_ptr<PluginInstance::RenderSlot> PluginInstance::takeSlot() {
   // A new host starts the effect, which takes a while: outside the lock.
   auto slot = std::make_unique<RenderSlot>();
   slot->host = effect->newHost();
+  slot->host->setRecordCalls(false); // a long run must not accumulate callbacks
   return slot;
 }
 
@@ -121,52 +131,144 @@ void PluginInstance::returnSlot(std::unique_ptr<RenderSlot> slot) {
   idleSlots_.push_back(std::move(slot));
 }
 
-void PluginInstance::render(const Look &look, RenderSlot &slot, const uint32_t *in, uint32_t *out) {
-  const size_t pixelCount = size_t(width_) * height_;
-  // The input is swapped into the slot's own frame first, so the effect may write out even
-  // when the host hands in and out as one buffer, and a failure can still restore it.
-  slot.bgra.resize(pixelCount * 4);
-  swapRedBlue(reinterpret_cast<const uint8_t *>(in), slot.bgra.data(), pixelCount);
-  auto restoreInput = [&] {
-    swapRedBlue(slot.bgra.data(), reinterpret_cast<uint8_t *>(out), pixelCount);
+void PluginInstance::applyLook(const Look &look, RenderSlot &slot) const {
+  if (slot.appliedGeneration == look.generation)
+    return;
+  try {
+    slot.appliedGeneration = 0; // a partial apply must be redone
+    slot.host->resetValues();
+    presets::apply(look.assignments, *slot.host);
+    slot.appliedGeneration = look.generation;
+  } catch (const std::exception &error) {
+    throw hostkit::Error(std::string("parameter values: ") + error.what());
+  }
+}
+
+uint32_t PluginInstance::rowsPerBand(bool rowsAreIndependent) const {
+  const size_t pixels = size_t(width_) * height_;
+  if (!rowsAreIndependent || pixels < 2 * kMinimumBandPixels)
+    return height_;
+  const auto rowsOf = [this](size_t bandPixels) {
+    return std::clamp<size_t>(bandPixels / width_, 1, height_);
   };
+  const size_t threads = pool_.threadCount();
+  // Cache-sized bands, more of them when there are more threads than that makes bands.
+  const size_t rows =
+      std::max(std::min(rowsOf(kBandPixels), (size_t(height_) + threads - 1) / threads),
+               rowsOf(kMinimumBandPixels));
+  return uint32_t(rows);
+}
 
-  hostkit::Host &host = *slot.host;
+void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out) {
+  // The look's values decide whether the frame may be cut: apply them to one host first.
+  std::unique_ptr<RenderSlot> slot = takeSlot();
+  bool rowsAreIndependent = false;
   try {
-    if (slot.appliedGeneration != look.generation) {
-      slot.appliedGeneration = 0; // a partial apply must be redone
-      host.resetValues();
-      presets::apply(look.assignments, host);
-      slot.appliedGeneration = look.generation;
+    applyLook(look, *slot);
+    std::shared_ptr<const LoadedEffect> effect;
+    {
+      std::lock_guard lock(mutex_);
+      effect = effect_;
     }
-  } catch (const std::exception &error) {
-    reportProblemOnce(std::string("parameter values: ") + error.what());
-    restoreInput();
-    return;
+    rowsAreIndependent = effect->rowsAreIndependent(*slot->host);
+  } catch (...) {
+    returnSlot(std::move(slot));
+    throw;
   }
 
-  const auto rowBytes = int32_t(width_ * 4);
-  const hostkit::Frame input{slot.bgra.data(), rowBytes, int32_t(width_), int32_t(height_),
-                             kPixelFormatBGRA_8};
-  const hostkit::Frame output{out, rowBytes, int32_t(width_), int32_t(height_), kPixelFormatBGRA_8};
-  int32_t result = 0;
-  std::string failure;
+  FrameJob job;
+  job.look = &look;
+  job.in = in;
+  job.out = out;
+  job.rowsPerBand = rowsPerBand(rowsAreIndependent);
+  job.bandCount = (height_ + job.rowsPerBand - 1) / job.rowsPerBand;
+  // In place, each band's input is swapped into a copy of the whole frame first, so the
+  // effect may write out, and a failure anywhere can still restore every band.
+  if (in == out) {
+    slot->bgra.resize(size_t(width_) * height_ * 4);
+    job.inputCopy = slot->bgra.data();
+    job.copied.assign(job.bandCount, 0);
+  } else {
+    returnSlot(std::move(slot)); // the bands take hosts of their own
+  }
+
   try {
-    result = host.render(input, output);
+    pool_.run(job.bandCount, [&](BandQueue &queue) { renderBands(job, queue); });
   } catch (const std::exception &error) {
-    failure = std::string("rendering failed: ") + error.what();
+    job.failed = true;
+    job.failure = error.what();
   }
-  // The host records every callback; a long run must not accumulate them.
-  host.clearCalls();
-  if (failure.empty() && result != 0)
-    failure =
-        "the effect answered RenderFrame with result " + std::to_string(result) + " (expected 0)";
-  if (!failure.empty()) {
-    reportProblemOnce(failure);
-    restoreInput();
-    return;
+  if (job.failed) {
+    reportProblemOnce(job.failure);
+    if (job.inputCopy == nullptr) {
+      passThrough(in, out);
+    } else {
+      for (size_t band = 0; band < job.bandCount; ++band) {
+        if (!job.copied[band])
+          continue;
+        const size_t first = size_t(band) * job.rowsPerBand * width_;
+        const size_t rows = std::min<size_t>(job.rowsPerBand, height_ - band * job.rowsPerBand);
+        swapRedBlue(job.inputCopy + 4 * first, reinterpret_cast<uint8_t *>(out + first),
+                    rows * width_);
+      }
+    }
   }
+  if (slot)
+    returnSlot(std::move(slot));
+}
+
+void PluginInstance::renderBands(FrameJob &job, BandQueue &queue) {
+  std::unique_ptr<RenderSlot> slot = takeSlot();
+  try {
+    applyLook(*job.look, *slot);
+    while (const std::optional<size_t> band = queue.next()) {
+      if (job.failed.load(std::memory_order_relaxed))
+        continue; // the frame is restored anyway: hand out the rest undone
+      std::string failure = renderBand(job, *band, *slot);
+      if (!failure.empty()) {
+        std::lock_guard lock(job.failureMutex);
+        if (!job.failed.exchange(true))
+          job.failure = std::move(failure);
+      }
+    }
+  } catch (...) {
+    returnSlot(std::move(slot));
+    throw;
+  }
+  returnSlot(std::move(slot));
+}
+
+std::string PluginInstance::renderBand(FrameJob &job, size_t band, RenderSlot &slot) const {
+  const size_t firstRow = band * job.rowsPerBand;
+  const auto rows = uint32_t(std::min<size_t>(job.rowsPerBand, height_ - firstRow));
+  const size_t first = firstRow * width_;
+  const size_t pixelCount = size_t(rows) * width_;
+  uint8_t *bgra = nullptr;
+  if (job.inputCopy != nullptr) {
+    bgra = job.inputCopy + 4 * first;
+    job.copied[band] = 1;
+  } else {
+    if (slot.bgra.size() < pixelCount * 4)
+      slot.bgra.resize(pixelCount * 4);
+    bgra = slot.bgra.data();
+  }
+  swapRedBlue(reinterpret_cast<const uint8_t *>(job.in + first), bgra, pixelCount);
+
+  uint32_t *out = job.out + first;
+  const auto rowBytes = int32_t(width_ * 4);
+  const hostkit::Frame input{bgra, rowBytes, int32_t(width_), int32_t(rows), kPixelFormatBGRA_8};
+  const hostkit::Frame output{out, rowBytes, int32_t(width_), int32_t(rows), kPixelFormatBGRA_8};
+  int32_t result = 0;
+  try {
+    result = slot.host->render(input, output);
+  } catch (const std::exception &error) {
+    return std::string("rendering failed: ") + error.what();
+  }
+  if (result != 0)
+    return "the effect answered RenderFrame with result " + std::to_string(result) +
+           " (expected 0)";
   swapRedBlue(reinterpret_cast<const uint8_t *>(out), reinterpret_cast<uint8_t *>(out), pixelCount);
+  return {};
 }
 
 void PluginInstance::passThrough(const uint32_t *in, uint32_t *out) const {

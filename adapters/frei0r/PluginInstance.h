@@ -2,16 +2,22 @@
 // render with them.
 //
 // Hosts may call update on one instance from several threads at once (each on its own
-// frame), so an update shares nothing mutable: it takes a host of its own from the
-// instance's pool, and the resolved look it renders with is immutable.
+// frame), so an update shares nothing mutable: every thread that renders takes a host of
+// its own from the instance's pool, and the resolved look it renders with is immutable.
+//
+// A frame whose rows render independently (see LoadedEffect::rowsAreIndependent) is cut
+// into bands of rows that the instance's threads render at once, each band through its own
+// scratch rows small enough to stay in the processor's cache; any other frame is one band.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "adapters/frei0r/BandPool.h"
 #include "adapters/frei0r/LoadedEffect.h"
 
 namespace frei0r_adapter {
@@ -20,8 +26,9 @@ enum ParameterSlot : int { kPresetParameter = 0, kSetParameter = 1, kParameterCo
 
 class PluginInstance {
 public:
-  // Cheap: reads no file and loads nothing until the first frame.
-  PluginInstance(uint32_t width, uint32_t height);
+  // Cheap: reads no file, loads nothing and starts no thread until the first frame.
+  // threadCount counts the thread that calls update.
+  PluginInstance(uint32_t width, uint32_t height, unsigned threadCount);
   ~PluginInstance();
   PluginInstance(const PluginInstance &) = delete;
   PluginInstance &operator=(const PluginInstance &) = delete;
@@ -44,18 +51,37 @@ private:
     Assignments assignments;
     std::string problem; // empty when the look can be rendered
   };
-  // A host with the values of one look applied, and its scratch frame.
+  // A host with the values of one look applied, and its scratch rows.
   struct RenderSlot {
     std::unique_ptr<hostkit::Host> host;
     uint64_t appliedGeneration = 0;
     std::vector<uint8_t> bgra;
+  };
+  // One frame cut into bands of rows.
+  struct FrameJob {
+    const Look *look;
+    const uint32_t *in;
+    uint32_t *out;
+    uint32_t rowsPerBand;
+    size_t bandCount;
+    // In place only: the whole input in "bgra", and which bands it holds, so that a failure
+    // can restore the frame.
+    uint8_t *inputCopy = nullptr;
+    std::vector<char> copied;
+    std::atomic<bool> failed{false};
+    std::mutex failureMutex;
+    std::string failure; // the first band's failure
   };
 
   std::shared_ptr<const Look> currentLook();
   std::shared_ptr<const Look> resolveLook(uint64_t generation) const;
   std::unique_ptr<RenderSlot> takeSlot();
   void returnSlot(std::unique_ptr<RenderSlot> slot);
-  void render(const Look &look, RenderSlot &slot, const uint32_t *in, uint32_t *out);
+  void applyLook(const Look &look, RenderSlot &slot) const;
+  uint32_t rowsPerBand(bool rowsAreIndependent) const;
+  void render(const Look &look, const uint32_t *in, uint32_t *out);
+  void renderBands(FrameJob &job, BandQueue &queue);
+  std::string renderBand(FrameJob &job, size_t band, RenderSlot &slot) const;
   void passThrough(const uint32_t *in, uint32_t *out) const;
 
   const uint32_t width_;
@@ -68,6 +94,8 @@ private:
   std::shared_ptr<const LoadedEffect> effect_;
   std::shared_ptr<const Look> look_;
   std::vector<std::unique_ptr<RenderSlot>> idleSlots_;
+
+  BandPool pool_; // last, so its threads stop before anything they use goes
 };
 
 } // namespace frei0r_adapter

@@ -6,16 +6,20 @@
 
 namespace frei0r_adapter {
 
-void reportProblemOnce(const std::string &problem) {
+void reportNoticeOnce(const std::string &notice) {
   static std::mutex mutex;
   static std::set<std::string> reported;
   std::lock_guard lock(mutex);
-  if (!reported.insert(problem).second)
+  if (!reported.insert(notice).second)
     return;
   // One write per line, so lines from several threads do not interleave.
-  const std::string line = "rgbcurves (frei0r): " + problem + "; frames pass through unchanged\n";
+  const std::string line = "rgbcurves (frei0r): " + notice + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+void reportProblemOnce(const std::string &problem) {
+  reportNoticeOnce(problem + "; frames pass through unchanged");
 }
 
 } // namespace frei0r_adapter

@@ -10,4 +10,7 @@ namespace frei0r_adapter {
 // problem text is reported.
 void reportProblemOnce(const std::string &problem);
 
+// Prints "rgbcurves (frei0r): <notice>" the first time this text is reported.
+void reportNoticeOnce(const std::string &notice);
+
 } // namespace frei0r_adapter

@@ -152,6 +152,7 @@ class Frei0rPluginTest : public testing::Test {
 protected:
   void SetUp() override {
     unsetenv("RGBCURVES_EFFECT");
+    unsetenv("RGBCURVES_THREADS");
     folder_ = fs::path(testing::TempDir()) /
               ("frei0r-" + std::to_string(getpid()) + "-" +
                testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -266,26 +267,111 @@ TEST_F(Frei0rPluginTest, MatchesTheHostKitAtAnyFrameSize) {
   }
 }
 
-TEST_F(Frei0rPluginTest, ConcurrentUpdatesOfOneInstanceGiveTheSameFrames) {
-  const int width = 40, height = 24, threadCount = 8, framesEach = 12;
-  f0r_instance_t shared = instance(width, height, warm_, "RED_POINT2_Y=90");
-  std::vector<Pixels> inputs, expected;
+// Several threads update one instance while another sets its texts back and forth: every
+// frame is rendered whole with one look or the other, on frames large enough to be cut into
+// bands for the instance's threads.
+TEST_F(Frei0rPluginTest, ConcurrentUpdatesOfOneInstanceWhileItsTextsChange) {
+  const int width = 300, height = 120, threadCount = 6, framesEach = 6;
+  const std::string looks[2] = {"RED_POINT2_Y=90", "MASTER_POINT2_Y:40;SHOW_SPLIT_VIEW=on"};
+  setenv("RGBCURVES_THREADS", "4", 1);
+  f0r_instance_t shared = instance(width, height, warm_, looks[0]);
+  std::vector<Pixels> inputs, expected[2];
   for (int i = 0; i < threadCount; ++i) {
     inputs.push_back(randomFrame(width, height, 100u + unsigned(i)));
-    expected.push_back(reference(inputs.back(), width, height, warm_, "RED_POINT2_Y=90"));
+    for (int look = 0; look < 2; ++look)
+      expected[look].push_back(reference(inputs.back(), width, height, warm_, looks[look]));
   }
-  std::atomic<int> mismatches{0};
+  std::atomic<int> mismatches{0}, running{threadCount};
   std::vector<std::thread> threads;
   for (int t = 0; t < threadCount; ++t)
     threads.emplace_back([&, t] {
-      for (int frame = 0; frame < framesEach; ++frame)
-        if (plugin_.run(shared, inputs[size_t(t)]) != expected[size_t(t)])
+      for (int frame = 0; frame < framesEach; ++frame) {
+        const Pixels out = plugin_.run(shared, inputs[size_t(t)]);
+        if (out != expected[0][size_t(t)] && out != expected[1][size_t(t)])
           ++mismatches;
+      }
+      --running;
     });
+  std::thread setter([&] {
+    for (int round = 0; running > 0; ++round) {
+      plugin_.set(shared, 1, looks[round % 2]);
+      std::this_thread::yield();
+    }
+  });
   for (auto &thread : threads)
     thread.join();
+  setter.join();
   EXPECT_EQ(mismatches.load(), 0);
   plugin_.destruct(shared);
+}
+
+int threadsOfThisProcess() {
+  return int(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+struct BandCase {
+  const char *label;
+  int width, height;
+  const char *setList;
+  bool cut; // whether the rows are independent, so the frame is shared out in bands
+};
+
+// Cut into bands on any number of threads, a frame equals the host kit's render of it whole,
+// in place too; frames whose rows depend on other rows are rendered whole on one thread.
+TEST_F(Frei0rPluginTest, BandsOnThreadsGiveTheBytesOfOneRender) {
+  const BandCase cases[] = {
+      {"curves", 257, 131, "", true},
+      {"qualifier, mask view", 1031, 67,
+       "SHOW_MASK=on;HUE_START_THRESHOLD=20;HUE_END_THRESHOLD=60;HUE_START_SOFTNESS=10;"
+       "LUMA_END_THRESHOLD=80;LUMA_END_SOFTNESS=15;EDGE_THINNING=-20",
+       true},
+      {"luma view", 129, 300, "VIEW_MODE=2", true},
+      {"split into columns", 200, 170,
+       "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_LAYOUT=2;SPLIT_VIEW_PERCENT=37", true},
+      {"split into rows", 200, 170, "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_PERCENT=37", false},
+      {"soften", 200, 170, "SATURATION_START_THRESHOLD=30;SOFTEN=3", false},
+  };
+  for (const auto &c : cases) {
+    const Pixels in = randomFrame(c.width, c.height, unsigned(c.width + c.height));
+    const Pixels expected = reference(in, c.width, c.height, warm_, c.setList);
+    for (const char *threads : {"1", "2", "5", "15"}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + threads + " threads");
+      setenv("RGBCURVES_THREADS", threads, 1);
+      const int before = threadsOfThisProcess();
+      f0r_instance_t made = instance(c.width, c.height, warm_, c.setList);
+      EXPECT_EQ(plugin_.run(made, in), expected);
+      const int started = threadsOfThisProcess() - before;
+      EXPECT_EQ(started, c.cut ? std::atoi(threads) - 1 : 0);
+      Pixels inPlace = in;
+      plugin_.update(made, 0.0, inPlace.data(), inPlace.data());
+      EXPECT_EQ(inPlace, expected) << "in and out as one buffer";
+      plugin_.destruct(made);
+      EXPECT_EQ(threadsOfThisProcess(), before) << "the instance's threads end with it";
+    }
+  }
+}
+
+TEST_F(Frei0rPluginTest, ThreadCountThatIsNoWholeNumberInRangeIsReportedOnce) {
+  const int width = 200, height = 170;
+  const Pixels in = randomFrame(width, height, 21);
+  const Pixels expected = reference(in, width, height, warm_, "");
+  for (const char *bad : {"0", "65", "four", "2x", "-1", " 3"}) {
+    SCOPED_TRACE(bad);
+    setenv("RGBCURVES_THREADS", bad, 1);
+    StderrCapture capture;
+    f0r_instance_t first = instance(width, height, warm_, "");
+    f0r_instance_t second = instance(width, height, warm_, "");
+    EXPECT_EQ(plugin_.run(first, in), expected);
+    EXPECT_EQ(plugin_.run(second, in), expected);
+    const std::string messages = capture.finish();
+    EXPECT_EQ(countOf(messages, "\n"), 1) << messages;
+    EXPECT_NE(messages.find("RGBCURVES_THREADS='" + std::string(bad) +
+                            "' is not a whole number from 1 to 64"),
+              std::string::npos)
+        << messages;
+    plugin_.destruct(first);
+    plugin_.destruct(second);
+  }
 }
 
 TEST_F(Frei0rPluginTest, InstancesWithDifferentPresetsStayIndependent) {

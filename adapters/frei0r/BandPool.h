@@ -1,0 +1,74 @@
+// A small pool of threads that share out the bands of one frame.
+//
+// The thread that asks for the work takes part in it, so a frame never waits for a free
+// worker, and several threads may run frames on one pool at once: the workers help with
+// whichever frames are waiting, first come first served.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace frei0r_adapter {
+
+// Hands out the bands of one frame, each exactly once, to whichever thread asks first.
+class BandQueue {
+public:
+  explicit BandQueue(size_t bandCount) : count_(bandCount) {}
+  std::optional<size_t> next() {
+    const size_t band = next_.fetch_add(1, std::memory_order_relaxed);
+    return band < count_ ? std::optional<size_t>(band) : std::nullopt;
+  }
+  bool exhausted() const { return next_.load(std::memory_order_relaxed) >= count_; }
+
+private:
+  const size_t count_;
+  std::atomic<size_t> next_{0};
+};
+
+class BandPool {
+public:
+  // threadCount counts the calling thread: a pool of 1 starts no thread. Workers are
+  // started at the first frame of more than one band.
+  explicit BandPool(unsigned threadCount) : threadCount_(threadCount ? threadCount : 1) {}
+  ~BandPool(); // stops and joins the workers; no frame may be running
+  BandPool(const BandPool &) = delete;
+  BandPool &operator=(const BandPool &) = delete;
+
+  unsigned threadCount() const { return threadCount_; }
+
+  // A participant takes bands from the queue until it is empty. run calls it on this thread
+  // and on up to threadCount - 1 workers at once, and returns when every call has returned.
+  // The first exception a call threw is thrown again here, after all have returned.
+  using Participant = std::function<void(BandQueue &)>;
+  void run(size_t bandCount, const Participant &participant);
+
+private:
+  struct Job {
+    const Participant *participant;
+    BandQueue queue;
+    int helpers = 0;          // workers inside the participant; guarded by mutex_
+    std::exception_ptr error; // the first failure; guarded by mutex_
+  };
+
+  void startWorkers(); // with mutex_ held
+  void workerLoop();
+  void participate(Job &job) noexcept;
+
+  const unsigned threadCount_;
+  std::mutex mutex_;
+  std::condition_variable workWaiting_;
+  std::condition_variable helperLeft_;
+  std::deque<Job *> jobs_; // frames with bands left to hand out
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+} // namespace frei0r_adapter
