@@ -18,7 +18,7 @@ void addEffectOption(CLI::App &command, std::string &path) {
                      "../lib/HXFilterRGBCurves.so beside the executable's directory)");
 }
 
-// --preset and --set, kept in the order given: later items override earlier ones.
+// --preset, --look and --set, kept in the order given: later items override earlier ones.
 void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
   command
       .add_option_function<std::vector<std::string>>(
@@ -29,6 +29,18 @@ void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
           },
           "A look file: a JSON preset (.json) or a curve file (.acv); repeatable")
       ->type_name("FILE")
+      ->expected(1)
+      ->trigger_on_parse();
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--look",
+          [&look](const std::vector<std::string> &names) {
+            for (const auto &name : names)
+              look.push_back({LookItem::Kind::Look, name});
+          },
+          "A shipped look by name (warm-skin, teal-orange...; docs/looks.md) or a look file "
+          "by path; repeatable")
+      ->type_name("NAME")
       ->expected(1)
       ->trigger_on_parse();
   command
