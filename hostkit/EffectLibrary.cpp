@@ -39,6 +39,17 @@ std::shared_ptr<EffectLibrary> EffectLibrary::load(const std::string &path) {
   return library;
 }
 
+std::shared_ptr<EffectLibrary> EffectLibrary::linked(const std::string &path,
+                                                     EffectMainFunction entryPoint) {
+  if (entryPoint == nullptr)
+    throw Error(path + ": no entry point given for the linked effect");
+  std::shared_ptr<EffectLibrary> library(new EffectLibrary);
+  library->path_ = path;
+  library->descriptor_ = readEffectDescriptor(path);
+  library->entryPoint_ = entryPoint;
+  return library;
+}
+
 EffectLibrary::~EffectLibrary() {
   // Under the sanitizers the code stays mapped, so that a leak report can still name the
   // function in the library that allocated.

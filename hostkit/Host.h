@@ -29,6 +29,10 @@ public:
   // Reads the descriptor from the file, then loads it (RTLD_NOW | RTLD_LOCAL) and resolves
   // the entry point the descriptor names ("EffectMain"). Throws Error naming the path.
   static std::shared_ptr<EffectLibrary> load(const std::string &path);
+  // An effect linked into this program: the descriptor from the library file at path, the
+  // entry point given (benchmarks and tests that reach the effect's test hooks).
+  static std::shared_ptr<EffectLibrary> linked(const std::string &path,
+                                               EffectMainFunction entryPoint);
   ~EffectLibrary();
   EffectLibrary(const EffectLibrary &) = delete;
   EffectLibrary &operator=(const EffectLibrary &) = delete;

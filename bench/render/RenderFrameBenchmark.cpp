@@ -1,5 +1,7 @@
 // One whole RenderFrame through the host kit at 1920x1080, in ns per pixel and bytes per
-// second (the input frame's bytes), beside a memcpy of one frame of the same pixel size.
+// second (the input frame's bytes), beside a memcpy of one frame of the same pixel size. The
+// effect is linked into this program, so that each case has a twin with the plain rows forced
+// (".../plain"): the fast paths' gain, in the same binary.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,10 @@
 
 #include "hostkit/Host.h"
 #include "imaging/ImageConversion.h"
+#include "render/PlainRows.h"
+
+extern "C" int32_t EffectMain(int32_t command, HostInput *input, HostOutput *output,
+                              ParamRecord **parameters, ImageBuffer *outputFrame);
 
 namespace {
 
@@ -72,7 +78,7 @@ std::vector<unsigned char> sampleFrame(PixelFormatCode format, Content content) 
 
 class Effect {
 public:
-  Effect() : host_(hostkit::EffectLibrary::load(RGBCURVES_EFFECT_PATH)) {
+  Effect() : host_(hostkit::EffectLibrary::linked(RGBCURVES_EFFECT_PATH, &EffectMain)) {
     host_.startUp();
     host_.defineParameters();
   }
@@ -117,8 +123,10 @@ private:
   hostkit::Host host_;
 };
 
+enum class Rows { Fast, Plain };
+
 void renderFrame(benchmark::State &state, PixelFormatCode format, Settings settings,
-                 Content content) {
+                 Content content, Rows rows) {
   Effect effect;
   effect.apply(settings);
   std::vector<unsigned char> input = sampleFrame(format, content);
@@ -126,6 +134,7 @@ void renderFrame(benchmark::State &state, PixelFormatCode format, Settings setti
   const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
   const hostkit::Frame in{input.data(), rowBytes, kWidth, kHeight, format};
   const hostkit::Frame out{output.data(), rowBytes, kWidth, kHeight, format};
+  HXFilter::RenderTestForcePlainRows(rows == Rows::Plain);
   for (auto _ : state) {
     if (effect.host().render(in, out) != 0) {
       state.SkipWithError("RenderFrame failed");
@@ -133,6 +142,7 @@ void renderFrame(benchmark::State &state, PixelFormatCode format, Settings setti
     }
     benchmark::ClobberMemory();
   }
+  HXFilter::RenderTestForcePlainRows(false);
   setCounters(state, static_cast<int64_t>(input.size()));
 }
 
@@ -154,20 +164,31 @@ const bool registered = [] {
         ("memcpy_frame/" + std::to_string(bytesPerPixel) + "B_per_pixel").c_str(), copyFrame,
         bytesPerPixel)
         ->Unit(benchmark::kMillisecond);
+  // Every format, curves alone and with the qualifier, then the pictures and looks that
+  // take other routes.
   const struct {
-    const char *name;
+    const char *code;
+    PixelFormatCode format;
+  } formats[] = {{"BGra", kPixelFormatBGRA_Float}, {"VUya", kPixelFormatVUYA601_Float},
+                 {"vUYa", kPixelFormatVUYA709_8},  {"Bgra", kPixelFormatBGRA_16},
+                 {"Vuya", kPixelFormatVUYA601_16}, {"bgra", kPixelFormatBGRA_8},
+                 {"vuya", kPixelFormatVUYA601_8},  {"VUYA", kPixelFormatVUYA709_Float}};
+  struct Case {
+    std::string name;
     PixelFormatCode format;
     Settings settings;
     Content content = Content::Random;
-  } cases[] = {
+  };
+  std::vector<Case> cases;
+  for (const auto &f : formats) {
+    const std::string prefix = std::string("RenderFrame/") + f.code;
+    cases.push_back({prefix + "/curves", f.format, Settings::Curves});
+    cases.push_back({prefix + "/curves_qualifier", f.format, Settings::CurvesQualifier});
+  }
+  const Case more[] = {
       {"RenderFrame/bgra/defaults", kPixelFormatBGRA_8, Settings::Defaults},
-      {"RenderFrame/bgra/curves", kPixelFormatBGRA_8, Settings::Curves},
-      {"RenderFrame/bgra/curves_qualifier", kPixelFormatBGRA_8, Settings::CurvesQualifier},
       {"RenderFrame/bgra/curves_qualifier_soften10", kPixelFormatBGRA_8,
        Settings::CurvesQualifierSoften},
-      {"RenderFrame/Bgra/curves", kPixelFormatBGRA_16, Settings::Curves},
-      {"RenderFrame/BGra/curves", kPixelFormatBGRA_Float, Settings::Curves},
-      {"RenderFrame/vuya/curves", kPixelFormatVUYA601_8, Settings::Curves},
       {"RenderFrame/bgra/curves_qualifier/natural", kPixelFormatBGRA_8, Settings::CurvesQualifier,
        Content::Natural},
       {"RenderFrame/bgra/curves_qualifier_soften10/natural", kPixelFormatBGRA_8,
@@ -177,9 +198,15 @@ const bool registered = [] {
       {"RenderFrame/vuya/curves_qualifier_soften10/natural", kPixelFormatVUYA601_8,
        Settings::CurvesQualifierSoften, Content::Natural},
   };
-  for (const auto &c : cases)
-    benchmark::RegisterBenchmark(c.name, renderFrame, c.format, c.settings, c.content)
+  cases.insert(cases.end(), std::begin(more), std::end(more));
+  for (const Case &c : cases) {
+    benchmark::RegisterBenchmark(c.name.c_str(), renderFrame, c.format, c.settings, c.content,
+                                 Rows::Fast)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((c.name + "/plain").c_str(), renderFrame, c.format, c.settings,
+                                 c.content, Rows::Plain)
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 

@@ -173,13 +173,14 @@ TEST(CorrectFrame, HeapBlocksThatCannotBeHad) {
   }
 }
 
-// An 8-bit frame takes its curve memos from the heap after the curve tables and mask planes;
-// without them its curves are evaluated pixel by pixel, to the same bytes.
+// An 8-bit frame whose weights vary takes its curve memos from the heap after the curve tables
+// and mask planes; without them its curves are evaluated pixel by pixel, to the same bytes.
 TEST(CorrectFrame, CurveMemosThatCannotBeHad) {
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
   settings.setCurve(2, {{0, 255}, {255, 0}});
-  const int32_t width = 37, height = 11; // more pixels than an 8-bit memo has slots
+  settings.record.qualifier.lumaStartSoftness = 0.1f; // a weight per pixel, not one for all
+  const int32_t width = 37, height = 11;              // more pixels than an 8-bit memo has slots
   std::vector<uint8_t> source(static_cast<size_t>(width) * height * 4);
   for (size_t i = 0; i < source.size(); ++i)
     source[i] = static_cast<uint8_t>(i * 7 % 256);

@@ -1,0 +1,67 @@
+// The plan of one 1920x1080 frame with four curves: curve tables, route choice and, for the
+// integer BGRA formats, the code table built by running the chain over every code. The time
+// of the 16-bit build is the figure to hold against a whole frame's render.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "render/FramePlan.h"
+#include "render/PlainRows.h"
+
+namespace {
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
+
+// Master, red, green, blue: the benchmark's usual curves.
+struct Curves {
+  float x[4][16] = {{0, 64, 192, 255}, {0, 128, 255}, {0, 128, 255}, {0, 128, 255}};
+  float y[4][16] = {{0, 96, 160, 255}, {0, 150, 255}, {0, 110, 255}, {10, 128, 240}};
+};
+
+HXFilter::CurveCorrectorSettings curvesOnly(const Curves &c) {
+  HXFilter::CurveCorrectorSettings s{};
+  s.viewMode = HXFilter::ViewComposite;
+  s.pointCount = 16;
+  s.masterX = c.x[0], s.masterY = c.y[0];
+  s.redX = c.x[1], s.redY = c.y[1];
+  s.greenX = c.x[2], s.greenY = c.y[2];
+  s.blueX = c.x[3], s.blueY = c.y[3];
+  HXFilter::QualifierSettings &q = s.qualifier;
+  q.hueStart = q.hueEnd = 0.5f;
+  q.hueWholeCircle = 1;
+  q.saturationEnd = q.lumaEnd = 1.0f;
+  q.invertMode = 1;
+  return s;
+}
+
+void planFrame(benchmark::State &state, PixelFormatCode format) {
+  const Curves curves;
+  const HXFilter::CurveCorrectorSettings settings = curvesOnly(curves);
+  const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
+  std::vector<unsigned char> frame(static_cast<size_t>(rowBytes) * kHeight);
+  std::vector<float> workingRow(4 * static_cast<size_t>(kWidth));
+  const HXFilter::FrameRegion region{frame.data(), rowBytes, format, frame.data(),
+                                     rowBytes,     format,   kWidth, kHeight};
+  for (auto _ : state) {
+    HXFilter::FramePlan plan;
+    benchmark::DoNotOptimize(plan.prepare(region, settings, workingRow.data()));
+    if (plan.route() != HXFilter::FrameRoute::CodeTable) {
+      state.SkipWithError("the frame took no code table");
+      break;
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK_CAPTURE(planFrame, bgra, kPixelFormatBGRA_8)
+    ->Name("FramePlan/bgra/curves")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planFrame, Bgra, kPixelFormatBGRA_16)
+    ->Name("FramePlan/Bgra/curves")
+    ->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,138 @@
+#include "render/CodeTable.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "imaging/ImageConversion.h"
+
+namespace HXFilter {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "pixel words are read little-endian");
+
+int32_t imageRendererFormat(PixelFormatCode code) {
+  return BEToIRPixelFormat(SDKToBEPixelFormat(code));
+}
+
+// Runs the chain over the codes 0..codeMax, written as pixels (k, k, k, k) into entries,
+// which then hold the chain's output pixels.
+template <typename Code>
+void runChain(Code *entries, int32_t codeMax, int32_t number, CorrectRowFunction correctRow,
+              const RowCorrection &correction, float *workingRow, int32_t chunk) {
+  for (int32_t first = 0; first <= codeMax; first += chunk) {
+    const int32_t count = codeMax + 1 - first < chunk ? codeMax + 1 - first : chunk;
+    Code *pixels = entries + 4 * static_cast<std::size_t>(first);
+    for (int32_t k = 0; k < count; ++k) {
+      for (int c = 0; c < 4; ++c)
+        pixels[4 * k + c] = static_cast<Code>(first + k);
+    }
+    IR_Convert(pixels, 0, number, workingRow, 0, kIRFormatBGRA_Float, count, 1, 4);
+    correctRow(workingRow, workingRow, nullptr, count, correction);
+    IR_Convert(workingRow, 0, kIRFormatBGRA_Float, pixels, 0, number, count, 1, 4);
+  }
+}
+
+// Four bytes of a pixel at once: each entry already sits in its channel's byte of the
+// little-endian pixel word. Where alpha maps every code to itself (composite output), its byte
+// is kept instead of looked up.
+template <bool KeepAlpha>
+void lookUp8(const uint32_t (*table)[256], const uint8_t *in, uint8_t *out, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    uint32_t p;
+    std::memcpy(&p, in + 4 * static_cast<std::size_t>(x), sizeof p);
+    uint32_t q = table[0][p & 255] | table[1][p >> 8 & 255] | table[2][p >> 16 & 255];
+    q |= KeepAlpha ? p & 0xFF000000u : table[3][p >> 24];
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), &q, sizeof q);
+  }
+}
+
+// One table per channel, each of 65,536 entries, so that the three colour tables fit the
+// core's second-level cache when alpha is kept as it is.
+template <bool KeepAlpha>
+void lookUp16(const uint16_t *const *tables, const uint16_t *in, uint16_t *out, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint16_t *p = in + 4 * static_cast<std::size_t>(x);
+    uint16_t *q = out + 4 * static_cast<std::size_t>(x);
+    // Read the whole pixel first: in and out may be the same row.
+    const uint16_t b = p[0], g = p[1], r = p[2], a = p[3];
+    q[0] = tables[0][b];
+    q[1] = tables[1][g];
+    q[2] = tables[2][r];
+    q[3] = KeepAlpha ? a : tables[3][a];
+  }
+}
+
+} // namespace
+
+int32_t codeTableMax(PixelFormatCode format) {
+  if (format == kPixelFormatBGRA_8)
+    return 255;
+  if (format == kPixelFormatBGRA_16)
+    return 65535;
+  return 0;
+}
+
+bool codeTablePays(PixelFormatCode format, int64_t pixels) {
+  const int32_t codeMax = codeTableMax(format);
+  return codeMax > 0 && pixels > codeMax;
+}
+
+bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
+                      const RowCorrection &correction, float *workingRow, int32_t chunk) {
+  format_ = 0;
+  codes16_.reset();
+  const int32_t codeMax = codeTableMax(format);
+  if (codeMax == 0 || chunk <= 0)
+    return false;
+  const int32_t number = imageRendererFormat(format);
+  if (codeMax == 255) {
+    uint8_t codes[4 * 256];
+    runChain(codes, codeMax, number, correctRow, correction, workingRow, chunk);
+    keepAlpha8_ = true;
+    for (int32_t k = 0; k <= codeMax; ++k) {
+      for (int c = 0; c < 4; ++c)
+        pixels8_[c][k] = static_cast<uint32_t>(codes[4 * k + c]) << (8 * c);
+      keepAlpha8_ = keepAlpha8_ && codes[4 * k + 3] == k;
+    }
+  } else {
+    // The chain's output pixels first, then split into one table per channel in place of
+    // the pixels: entry k of channel c is pixel k's channel c.
+    constexpr std::size_t kCodes = 65536;
+    codes16_.reset(new (std::nothrow) uint16_t[4 * kCodes]);
+    uint16_t *pixels = codes16_.get();
+    if (pixels == nullptr)
+      return false;
+    runChain(pixels, codeMax, number, correctRow, correction, workingRow, chunk);
+    std::unique_ptr<uint16_t[]> planes(new (std::nothrow) uint16_t[4 * kCodes]);
+    if (!planes) {
+      codes16_.reset();
+      return false;
+    }
+    keepAlpha16_ = true;
+    for (std::size_t k = 0; k < kCodes; ++k) {
+      for (std::size_t c = 0; c < 4; ++c)
+        planes[c * kCodes + k] = pixels[4 * k + c];
+      keepAlpha16_ = keepAlpha16_ && pixels[4 * k + 3] == k;
+    }
+    codes16_ = std::move(planes);
+    for (std::size_t c = 0; c < 4; ++c)
+      planes16_[c] = codes16_.get() + c * kCodes;
+  }
+  format_ = format;
+  return true;
+}
+
+void CodeTable::applyRow(const void *source, void *destination, int32_t width) const {
+  if (format_ == kPixelFormatBGRA_8)
+    (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, static_cast<const uint8_t *>(source),
+                                                   static_cast<uint8_t *>(destination), width);
+  else if (format_ == kPixelFormatBGRA_16)
+    (keepAlpha16_ ? lookUp16<true> : lookUp16<false>)(planes16_,
+                                                      static_cast<const uint16_t *>(source),
+                                                      static_cast<uint16_t *>(destination), width);
+}
+
+} // namespace HXFilter

@@ -1,0 +1,48 @@
+// The exact table of an integer BGRA frame: where every pixel gets the same weight and the
+// output is the composite or the mask, each output channel of a "bgra" or "Bgra" pixel is a
+// function of the same channel's code alone. The table holds that function for every code,
+// made by running the frame's own chain (conversion into the working layout, the row
+// correction, conversion back) over a row of every code, so it holds the chain's bits by
+// construction; a pixel then takes one lookup per channel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "interface/HostInterface.h"
+#include "render/CorrectRow.h"
+
+namespace HXFilter {
+
+// The highest code of a format's channels when its frames can take a table: 255 for "bgra",
+// 65535 for "Bgra", 0 for the other formats.
+int32_t codeTableMax(PixelFormatCode format);
+
+// Whether a frame pays for its table: it has at least as many pixels as the table has codes.
+bool codeTablePays(PixelFormatCode format, int64_t pixels);
+
+class CodeTable {
+public:
+  // The table of format (codeTableMax above 0) through the chain: correctRow with correction
+  // between the two conversions, chunk codes at a time in workingRow (chunk WorkingPixels
+  // of room). False, with nothing held, when the heap has no room for a 16-bit table.
+  bool build(PixelFormatCode format, CorrectRowFunction correctRow, const RowCorrection &correction,
+             float *workingRow, int32_t chunk);
+
+  // width pixels of the format from source into destination, which may be the same row.
+  void applyRow(const void *source, void *destination, int32_t width) const;
+
+private:
+  PixelFormatCode format_ = 0;
+  // "bgra": entry [channel][code] is that channel's output code, shifted into its byte of a
+  // little-endian pixel word; keepAlpha8_ when alpha's entries are the codes themselves.
+  uint32_t pixels8_[4][256] = {};
+  bool keepAlpha8_ = false;
+  // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_.
+  std::unique_ptr<uint16_t[]> codes16_;
+  const uint16_t *planes16_[4] = {};
+  bool keepAlpha16_ = false;
+};
+
+} // namespace HXFilter

@@ -1,0 +1,66 @@
+// The plan of one frame: everything CorrectFrame decides once, before its row loop — the
+// curve tables, the kernel and where the weights come from, the route the rows take and the
+// row function with the resources it reads (softened mask, kernel cache, curve memos, code
+// table). The plan owns those resources and releases them when it goes.
+#pragma once
+
+#include <cstdint>
+
+#include "interface/HostInterface.h"
+#include "render/CodeTable.h"
+#include "render/CorrectRow.h"
+#include "render/CurveCorrectorSettings.h"
+#include "render/CurveMemo.h"
+#include "render/FloatBlock.h"
+#include "render/KernelCache.h"
+
+namespace HXFilter {
+
+enum class FrameRoute {
+  Rows,      // each row converted into the working layout, corrected, converted back
+  CodeTable, // each row looked up in the frame's code table, straight from source
+};
+
+// The frame's source and destination and their common size, as CorrectFrame is handed them.
+struct FrameRegion {
+  const void *sourcePixels;
+  int32_t sourceRowBytes;
+  PixelFormatCode sourceFormat;
+  void *destinationPixels;
+  int32_t destinationRowBytes;
+  PixelFormatCode destinationFormat;
+  int32_t width;
+  int32_t height;
+};
+
+class FramePlan {
+public:
+  FramePlan() = default;
+  FramePlan(const FramePlan &) = delete;
+  FramePlan &operator=(const FramePlan &) = delete;
+
+  // Plans the frame with workingRow (width WorkingPixels) as the scratch row; the mask
+  // pre-pass runs here. False when the curve tables cannot be had: nothing is to be done.
+  bool prepare(const FrameRegion &region, const CurveCorrectorSettings &settings,
+               float *workingRow);
+
+  FrameRoute route() const { return route_; }
+  CorrectRowFunction correctRow() const { return correctRow_; }
+  const RowCorrection &correction() const { return correction_; }
+  // Row y of the softened mask, or null when the weights do not come from it.
+  const float *maskRow(int32_t y) const;
+  const CodeTable &codeTable() const { return codeTable_; }
+
+private:
+  FrameRoute route_ = FrameRoute::Rows;
+  CorrectRowFunction correctRow_ = nullptr;
+  RowCorrection correction_{};
+  int32_t width_ = 0;
+  FloatBlock curveTables_[4];
+  KernelCache kernelCache_;
+  FloatBlock mask_;
+  CurveMemos memos_;
+  CodeTable codeTable_;
+};
+
+} // namespace HXFilter

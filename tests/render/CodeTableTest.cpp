@@ -1,0 +1,174 @@
+// The code tables against the plain rows, bit for bit: frames of "bgra" and "Bgra" holding
+// every code in every channel (alpha too), under curves of several shapes and the uniform
+// weights a qualifier can give, in the composite and the mask view, into another frame and in
+// place.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render/CurveCorrectorFilterRenderer.h"
+#include "render/FramePlan.h"
+#include "render/PlainRows.h"
+#include "tests/render/RenderFixtures.h"
+
+namespace {
+
+using HXFilter::CurveCorrectorFilterRenderer;
+using rendertest::CurvePoint;
+
+// width x height pixels whose channel c at pixel i holds code (i·step[c] + c·7919) mod
+// (codeMax + 1); the steps are odd, so each channel runs through every code once per
+// codeMax + 1 pixels, and no two channels of a pixel follow each other.
+template <typename Code>
+std::vector<Code> everyCode(int32_t width, int32_t height, uint32_t codeMax) {
+  constexpr uint32_t steps[4] = {1, 40503, 2654435761u, 97};
+  std::vector<Code> pixels(4 * static_cast<size_t>(width) * height);
+  for (size_t i = 0; i < pixels.size() / 4; ++i)
+    for (uint32_t c = 0; c < 4; ++c)
+      pixels[4 * i + c] =
+          static_cast<Code>((static_cast<uint32_t>(i) * steps[c] + c * 7919u) & codeMax);
+  return pixels;
+}
+
+struct CurveShape {
+  const char *name;
+  std::vector<CurvePoint> master, red, green, blue;
+};
+
+const CurveShape kShapes[] = {
+    {"identity",
+     {{0, 0}, {255, 255}},
+     {{0, 0}, {255, 255}},
+     {{0, 0}, {255, 255}},
+     {{0, 0}, {255, 255}}},
+    {"s curves",
+     {{0, 0}, {64, 96}, {192, 160}, {255, 255}},
+     {{0, 0}, {128, 150}, {255, 255}},
+     {{0, 255}, {255, 0}},
+     {{20, 40}, {200, 220}}},
+    // Beyond 0..255 (results are clamped by the conversion back), and points out of order.
+    {"overshoot, unordered",
+     {{0, 0}, {30, 250}, {60, 5}, {255, 255}},
+     {{0, 0}, {100, 50}, {100, 200}, {255, 255}},
+     {{10, 10}, {0, 0}, {255, 255}},
+     {{50, 100}}},
+};
+
+struct Weight {
+  const char *name;
+  int32_t invertMode;
+  float edgeThinning;
+};
+
+// The qualifier tests nothing; the kernel gives every pixel 1, 0 (inverted mask) or a thinned
+// and inverted fraction.
+const Weight kWeights[] = {{"one", 1, 0.0f}, {"zero", 3, 0.0f}, {"thinned fraction", 3, 30.0f}};
+
+struct Format {
+  const char *name;
+  PixelFormatCode code;
+  int32_t width, height; // at least one pixel per code
+};
+
+const Format kFormats[] = {{"bgra", kPixelFormatBGRA_8, 67, 5},
+                           {"Bgra", kPixelFormatBGRA_16, 257, 257}};
+
+template <typename Code> void checkFormat(const Format &format, uint32_t codeMax) {
+  const std::vector<Code> source = everyCode<Code>(format.width, format.height, codeMax);
+  const int32_t rowBytes = format.width * 4 * static_cast<int32_t>(sizeof(Code));
+  rendertest::TestSettings settings;
+  HXFilter::QualifierSettings &q = settings.record.qualifier;
+  q.hueWholeCircle = 1;
+  q.saturationStart = 0.0f, q.lumaStart = 0.0f; // no window: every test left out
+  std::vector<float> workingRow(4 * static_cast<size_t>(format.width));
+  CurveCorrectorFilterRenderer renderer;
+  for (const CurveShape &shape : kShapes) {
+    settings.setCurve(0, shape.master);
+    settings.setCurve(1, shape.red);
+    settings.setCurve(2, shape.green);
+    settings.setCurve(3, shape.blue);
+    for (const Weight &weight : kWeights) {
+      q.invertMode = weight.invertMode;
+      q.edgeThinning = weight.edgeThinning;
+      for (int32_t viewMode : {HXFilter::ViewComposite, HXFilter::ViewMask}) {
+        settings.record.viewMode = viewMode;
+        const std::string name = std::string(format.name) + ", " + shape.name + ", weight " +
+                                 weight.name + ", view " + std::to_string(viewMode);
+        const HXFilter::FrameRegion region{source.data(), rowBytes,    format.code,  nullptr,
+                                           rowBytes,      format.code, format.width, format.height};
+        HXFilter::FramePlan plan;
+        ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << name;
+        ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << name;
+
+        std::vector<Code> tabled(source.size()), plain(source.size());
+        renderer.CorrectFrame(source.data(), rowBytes, format.code, tabled.data(), rowBytes,
+                              format.code, format.width, format.height, &settings.record);
+        std::vector<Code> inPlace = source;
+        renderer.CorrectFrame(inPlace.data(), rowBytes, format.code, inPlace.data(), rowBytes,
+                              format.code, format.width, format.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(true);
+        renderer.CorrectFrame(source.data(), rowBytes, format.code, plain.data(), rowBytes,
+                              format.code, format.width, format.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(false);
+        EXPECT_TRUE(tabled == plain) << name;
+        EXPECT_TRUE(inPlace == plain) << name << ", in place";
+      }
+    }
+  }
+}
+
+TEST(CodeTable, EveryCodeGivesThePlainRowsBits) {
+  checkFormat<uint8_t>(kFormats[0], 255);
+  checkFormat<uint16_t>(kFormats[1], 65535);
+}
+
+// Where the weight varies, the output is luma, the formats differ or the frame has fewer
+// pixels than codes, the rows are converted and corrected as they come.
+TEST(CodeTable, OnlyWhereEachChannelIsItsOwnFunction) {
+  struct Case {
+    const char *name;
+    PixelFormatCode source, destination;
+    int32_t width, height, viewMode;
+    bool selectLuma;
+    HXFilter::FrameRoute route;
+  };
+  const Case cases[] = {
+      {"bgra composite", kPixelFormatBGRA_8, kPixelFormatBGRA_8, 16, 16, 1, false,
+       HXFilter::FrameRoute::CodeTable},
+      {"fewer pixels than codes", kPixelFormatBGRA_8, kPixelFormatBGRA_8, 15, 17, 1, false,
+       HXFilter::FrameRoute::Rows},
+      {"luma view", kPixelFormatBGRA_8, kPixelFormatBGRA_8, 16, 16, 2, false,
+       HXFilter::FrameRoute::Rows},
+      {"weight from the kernel", kPixelFormatBGRA_8, kPixelFormatBGRA_8, 16, 16, 1, true,
+       HXFilter::FrameRoute::Rows},
+      {"into float", kPixelFormatBGRA_8, kPixelFormatBGRA_Float, 16, 16, 1, false,
+       HXFilter::FrameRoute::Rows},
+      {"8-bit YUV", kPixelFormatVUYA601_8, kPixelFormatVUYA601_8, 16, 16, 1, false,
+       HXFilter::FrameRoute::Rows},
+      {"16-bit YUV", kPixelFormatVUYA601_16, kPixelFormatVUYA601_16, 256, 256, 1, false,
+       HXFilter::FrameRoute::Rows},
+  };
+  std::vector<uint8_t> frame(256 * 256 * 8);
+  std::vector<float> workingRow(4 * 256);
+  for (const Case &c : cases) {
+    rendertest::TestSettings settings;
+    settings.record.viewMode = c.viewMode;
+    if (c.selectLuma)
+      settings.selectLuma(0.2f, 0.8f);
+    const HXFilter::FrameRegion region{frame.data(), c.width * 16,  c.source, frame.data(),
+                                       c.width * 16, c.destination, c.width,  c.height};
+    HXFilter::FramePlan plan;
+    ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << c.name;
+    EXPECT_EQ(plan.route(), c.route) << c.name;
+    HXFilter::RenderTestForcePlainRows(true);
+    HXFilter::FramePlan plain;
+    ASSERT_TRUE(plain.prepare(region, settings.record, workingRow.data())) << c.name;
+    EXPECT_EQ(plain.route(), HXFilter::FrameRoute::Rows) << c.name << ", plain rows forced";
+    HXFilter::RenderTestForcePlainRows(false);
+  }
+}
+
+} // namespace
