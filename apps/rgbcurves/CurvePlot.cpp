@@ -8,6 +8,7 @@
 #include <OpenImageIO/imagebufalgo.h>
 
 #include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/ImageSaving.h"
 
 namespace rgbcurves {
 namespace {
@@ -186,9 +187,12 @@ void drawCurvePlot(const CurveSamples &curves, const std::optional<Histograms> &
                                        4, OIIO::TypeDesc::FLOAT));
   OIIO::ImageBufAlgo::resize(small, canvas);
   OIIO::ImageBuf rgb = OIIO::ImageBufAlgo::channels(small, 3, {});
-  rgb.set_write_format(OIIO::TypeDesc::UINT8);
-  if (!rgb.write(path))
-    throw std::runtime_error(path + ": cannot write the plot: " + rgb.geterror());
+  OIIO::ImageSpec spec = rgb.spec();
+  spec.set_format(OIIO::TypeDesc::UINT8);
+  std::vector<float> pixels(spec.image_pixels() * std::size_t(spec.nchannels));
+  if (!rgb.get_pixels(rgb.roi(), OIIO::TypeDesc::FLOAT, pixels.data()))
+    throw std::runtime_error(path + ": cannot draw the plot: " + rgb.geterror());
+  saveImage(path, spec, OIIO::TypeDesc::FLOAT, pixels.data());
 }
 
 } // namespace rgbcurves

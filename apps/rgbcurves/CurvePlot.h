@@ -29,8 +29,8 @@ CurveSamples sampleCurves(const std::shared_ptr<hostkit::EffectLibrary> &library
 using Histograms = std::array<std::array<double, 256>, presets::kCurveCount>;
 Histograms histogramsOf(const Picture &picture);
 
-// Draws a 2x2 grid of panels with OpenImageIO's ImageBufAlgo and writes it to path (any
-// image type OpenImageIO writes; 8-bit RGB).
+// Draws a 2x2 grid of panels with OpenImageIO's ImageBufAlgo and saves it to path as
+// saveImage does (any image type OpenImageIO writes; 8-bit RGB).
 void drawCurvePlot(const CurveSamples &curves, const std::optional<Histograms> &histograms,
                    const std::string &path);
 

@@ -9,7 +9,6 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
-#include "apps/rgbcurves/OutputFile.h"
 
 namespace rgbcurves {
 
@@ -35,20 +34,16 @@ int runDemo(const DemoOptions &options) {
     auto assignments = look;
     assignments.insert(assignments.end(), extra.begin(), extra.end());
     grader.setLook(assignments);
-    OutputFile output(path(name));
-    writeImage(output.temporaryPath(), grader.grade(sample, sample.format), like, output.target());
-    output.commit();
-    written.push_back(output.target());
+    writeImage(path(name), grader.grade(sample, sample.format), like);
+    written.push_back(path(name));
   };
   gradeInto("graded.png", {});
   gradeInto("mask.png", {presets::parseSetItem("SHOW_MASK=on", params)});
   gradeInto("split.png",
             presets::parseSetList(
                 "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_LAYOUT=Vertical;SPLIT_VIEW_PERCENT=50", params));
-  OutputFile plot(path("curves.png"));
-  drawCurvePlot(sampleCurves(library, look), histogramsOf(sample), plot.temporaryPath());
-  plot.commit();
-  written.push_back(plot.target());
+  drawCurvePlot(sampleCurves(library, look), histogramsOf(sample), path("curves.png"));
+  written.push_back(path("curves.png"));
 
   for (const auto &file : written)
     std::printf("%s\n", file.c_str());

@@ -1,14 +1,12 @@
 #include "apps/rgbcurves/ImageFile.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "apps/rgbcurves/ImageSaving.h"
+#include "apps/rgbcurves/QuietStderr.h"
 
 namespace rgbcurves {
 namespace {
@@ -54,33 +52,6 @@ template <typename T> std::vector<T> fromBGRA(const Picture &picture, int channe
   return file;
 }
 
-// libpng reports a damaged file on stderr by itself before OpenImageIO hands the error
-// back; the error message says it once, so the library's own lines are silenced.
-class QuietStderr {
-public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0)
-      ::dup2(null, STDERR_FILENO);
-    if (null >= 0)
-      ::close(null);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr &) = delete;
-  QuietStderr &operator=(const QuietStderr &) = delete;
-
-private:
-  int saved_ = -1;
-};
-
 HostRatio ratioOf(float aspect) {
   if (!(aspect > 0) || !std::isfinite(aspect))
     return {1, 1};
@@ -120,7 +91,7 @@ ImageFile readImage(const std::string &path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     throw std::runtime_error(path + ": no such file");
-  const QuietStderr quiet;
+  const QuietStderr quiet(path);
   OIIO::ImageSpec config;
   config.attribute("oiio:UnassociatedAlpha", 1); // the pixels as stored, never unpremultiplied
   auto input = OIIO::ImageInput::open(path, &config);
@@ -145,7 +116,10 @@ ImageFile readImage(const std::string &path) {
   auto readAs = [&](auto sample) {
     using T = decltype(sample);
     std::vector<T> file(values);
-    if (!input->read_image(0, 0, 0, channels, type, file.data()))
+    // A damaged file can read "successfully" with the reader's error state set (a truncated
+    // compressed TIFF gives zeros for the missing strips): both are consulted.
+    const bool read = input->read_image(0, 0, 0, channels, type, file.data());
+    if (!read || input->has_error())
       throw std::runtime_error(path + ": cannot read the image: " + input->geterror());
     toBGRA(file, channels, image.picture);
   };
@@ -159,9 +133,7 @@ ImageFile readImage(const std::string &path) {
   return image;
 }
 
-void writeImage(const std::string &path, const Picture &picture, const ImageFile &like,
-                const std::string &shownName) {
-  const QuietStderr quiet;
+void writeImage(const std::string &target, const Picture &picture, const ImageFile &like) {
   const bool alpha = like.spec.nchannels == 2 || like.spec.nchannels == 4;
   const int channels = alpha ? 4 : 3;
   OIIO::ImageSpec spec(picture.width, picture.height, channels, like.spec.format);
@@ -171,31 +143,19 @@ void writeImage(const std::string &path, const Picture &picture, const ImageFile
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1); // written as is, never premultiplied
   }
-  auto output = OIIO::ImageOutput::create(path);
-  if (!output)
-    throw std::runtime_error(shownName +
-                             ": cannot write an image of this type: " + OIIO::geterror());
-  if (!output->open(path, spec))
-    throw std::runtime_error(shownName + ": cannot write the image: " + output->geterror());
+  // The pixels go in their storage type; the writer converts them to the file's.
   const OIIO::TypeDesc type = storageType(picture.format);
-  bool written = false;
+  auto save = [&](auto sample) {
+    using T = decltype(sample);
+    const std::vector<T> values = fromBGRA<T>(picture, channels);
+    saveImage(target, spec, type, values.data());
+  };
   if (type == OIIO::TypeDesc::UINT8)
-    written = output->write_image(type, fromBGRA<uint8_t>(picture, channels).data());
+    save(uint8_t{});
   else if (type == OIIO::TypeDesc::UINT16)
-    written = output->write_image(type, fromBGRA<uint16_t>(picture, channels).data());
+    save(uint16_t{});
   else
-    written = output->write_image(type, fromBGRA<float>(picture, channels).data());
-  if (!written || !output->close())
-    throw std::runtime_error(shownName + ": cannot write the image: " + output->geterror());
-}
-
-void checkImageOutputPath(const std::string &path) {
-  if (!OIIO::ImageOutput::create(path)) {
-    OIIO::geterror(); // cleared: the message below says it better
-    throw std::runtime_error(path + ": no image type goes by the extension \"" +
-                             std::filesystem::path(path).extension().string() +
-                             "\" (expected .png, .tif, .exr, .jpg, .dpx...)");
-  }
+    save(float{});
 }
 
 } // namespace rgbcurves

@@ -23,13 +23,8 @@ PixelFormatCode naturalFormat(const OIIO::TypeDesc &type);
 
 ImageFile readImage(const std::string &path);
 
-// Writes picture in the layout of like: its channels (grey becomes RGB, since the curves
-// may colour it), its data type and its metadata. The file type follows path's extension;
-// messages name the file shownName (the target of a temporary path).
-void writeImage(const std::string &path, const Picture &picture, const ImageFile &like,
-                const std::string &shownName);
-
-// Throws unless path's extension names an image type OpenImageIO writes.
-void checkImageOutputPath(const std::string &path);
+// Writes picture to target in the layout of like: its channels (grey becomes RGB, since the
+// curves may colour it), its data type and its metadata; verified as saveImage describes.
+void writeImage(const std::string &target, const Picture &picture, const ImageFile &like);
 
 } // namespace rgbcurves

@@ -1,9 +1,17 @@
 // An output written under a temporary name beside its target, with the target's extension
-// (writers choose the file type by name), and renamed into place only when complete. A run
-// that fails, throws or is interrupted leaves no file behind and never touches the target.
+// (writers choose the file type by name), and renamed into place only when complete and on
+// disk. A run that fails, throws, is interrupted or is ended from inside a library leaves no
+// file behind and never touches the target.
+//
+// Replacing a file keeps what belongs to it: its mode and owner carry over, a symbolic link is
+// written through to the file it names (the link stays a link), and a read-only file or one
+// whose owner cannot be kept is refused rather than replaced.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include <sys/types.h>
 
 namespace rgbcurves {
 
@@ -15,18 +23,29 @@ public:
   OutputFile &operator=(const OutputFile &) = delete;
 
   const std::string &temporaryPath() const { return temporary_; }
-  const std::string &target() const { return target_; }
-  void commit(); // renames the temporary file onto the target
+  const std::string &target() const { return target_; } // as the user named it
+
+  // Appends bytes to the temporary file; throws naming the target when any write fails.
+  void write(const void *data, std::size_t size);
+  // Flushes the temporary file to disk, gives it the replaced file's mode and owner (a new
+  // file gets the usual mode) and renames it onto the target.
+  void commit();
 
 private:
   std::string target_;
+  std::string destination_; // the target with symbolic links followed: what is replaced
   std::string temporary_;
+  int fd_ = -1;
+  bool replaces_ = false;
+  mode_t mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
   bool committed_ = false;
 };
 
 // Refuses an output that is the input itself (the same file by canonical path, so links and
-// "./" spellings count; an empty input is no input), and an output in a directory that does
-// not exist.
+// "./" spellings count; an empty input is no input), an output in a directory that does not
+// exist, and an existing output that may not be replaced (read-only, or no regular file).
 void checkOutputPath(const std::string &input, const std::string &output);
 
 } // namespace rgbcurves

@@ -4,6 +4,7 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/ImageSaving.h"
 #include "apps/rgbcurves/OutputFile.h"
 
 namespace rgbcurves {
@@ -17,9 +18,7 @@ int runPlot(const PlotOptions &options) {
   if (!options.image.empty())
     histograms = histogramsOf(readImage(options.image).picture);
   const CurveSamples curves = sampleCurves(library, look);
-  OutputFile output(options.output);
-  drawCurvePlot(curves, histograms, output.temporaryPath());
-  output.commit();
+  drawCurvePlot(curves, histograms, options.output);
   return 0;
 }
 

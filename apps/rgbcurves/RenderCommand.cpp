@@ -3,6 +3,7 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/ImageSaving.h"
 #include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/VideoFile.h"
 
@@ -46,9 +47,7 @@ int runRender(const RenderOptions &options) {
   }
   grader.setPixelAspect(image.pixelAspect);
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
-  OutputFile output(options.output);
-  writeImage(output.temporaryPath(), graded, image, options.output);
-  output.commit();
+  writeImage(options.output, graded, image);
   return 0;
 }
 

@@ -66,6 +66,16 @@ void addTimelineOption(CLI::App &command, std::string &path) {
       ->type_name("FILE");
 }
 
+// Libraries hand back errors of several lines (one per failed strip of a TIFF); a failure is
+// reported on one line, its parts joined.
+std::string oneLine(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+    text.replace(at, 1, "; ");
+  return text;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -185,7 +195,7 @@ int main(int argc, char **argv) {
     if (*serveCommand)
       return rgbcurves::runServe(serve);
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "rgbcurves: %s\n", e.what());
+    std::fprintf(stderr, "rgbcurves: %s\n", oneLine(e.what()).c_str());
     return 1;
   }
   return 1;

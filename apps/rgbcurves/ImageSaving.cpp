@@ -1,0 +1,79 @@
+#include "apps/rgbcurves/ImageSaving.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include <OpenImageIO/filesystem.h>
+
+#include "apps/rgbcurves/OutputFile.h"
+#include "apps/rgbcurves/QuietStderr.h"
+
+namespace rgbcurves {
+namespace {
+
+void encode(OutputFile &file, const OIIO::ImageSpec &spec, OIIO::TypeDesc pixelType,
+            const void *pixels) {
+  const std::string &target = file.target();
+  auto output = OIIO::ImageOutput::create(target);
+  if (!output)
+    throw std::runtime_error(target + ": cannot write an image of this type: " + OIIO::geterror());
+  std::vector<unsigned char> bytes;
+  OIIO::Filesystem::IOVecOutput memory(bytes);
+  if (!output->set_ioproxy(&memory) || !output->open(target, spec))
+    throw std::runtime_error(target + ": cannot write the image: " + output->geterror());
+  // Only the results count here: the TIFF writer leaves a spurious error about its Exif
+  // directory on every file. What the writers do not report, the reading back finds.
+  const bool written = output->write_image(pixelType, pixels);
+  if (!written || !output->close())
+    throw std::runtime_error(target + ": cannot write the image: " + output->geterror());
+  file.write(bytes.data(), bytes.size());
+}
+
+std::string shape(int width, int height, int channels) {
+  return std::to_string(width) + "x" + std::to_string(height) + " with " +
+         std::to_string(channels) + " channels";
+}
+
+// The written file decodes completely, without the reader noting an error, into the size and
+// channels that were written.
+void verify(const std::string &path, const std::string &target, const OIIO::ImageSpec &spec) {
+  auto input = OIIO::ImageInput::open(path);
+  if (!input)
+    throw std::runtime_error(target + ": the written file does not read back: " + OIIO::geterror());
+  const OIIO::ImageSpec &found = input->spec();
+  if (found.width != spec.width || found.height != spec.height || found.nchannels != spec.nchannels)
+    throw std::runtime_error(target + ": the written file reads back as " +
+                             shape(found.width, found.height, found.nchannels) + ", expected " +
+                             shape(spec.width, spec.height, spec.nchannels));
+  std::vector<float> values(found.image_pixels() * std::size_t(found.nchannels));
+  const bool read =
+      input->read_image(0, 0, 0, found.nchannels, OIIO::TypeDesc::FLOAT, values.data());
+  if (!read || input->has_error())
+    throw std::runtime_error(target +
+                             ": the written file does not read back: " + input->geterror());
+}
+
+} // namespace
+
+void saveImage(const std::string &target, const OIIO::ImageSpec &spec, OIIO::TypeDesc pixelType,
+               const void *pixels) {
+  OutputFile output(target);
+  {
+    const QuietStderr quiet(target);
+    encode(output, spec, pixelType, pixels);
+    verify(output.temporaryPath(), target, spec);
+  }
+  output.commit();
+}
+
+void checkImageOutputPath(const std::string &path) {
+  if (!OIIO::ImageOutput::create(path)) {
+    OIIO::geterror(); // cleared: the message below says it better
+    throw std::runtime_error(path + ": no image type goes by the extension \"" +
+                             std::filesystem::path(path).extension().string() +
+                             "\" (expected .png, .tif, .exr, .jpg, .dpx...)");
+  }
+}
+
+} // namespace rgbcurves

@@ -1,0 +1,89 @@
+#include "apps/rgbcurves/QuietStderr.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace rgbcurves {
+namespace {
+
+// The capture in force, for the exit handler; image I/O runs on one thread at a time.
+struct ActiveCapture {
+  int saved = -1;
+  int capture = -1;
+  std::string file;
+};
+ActiveCapture *gActive = nullptr;
+
+// What was captured, as one line: the library's lines joined, whitespace trimmed.
+std::string capturedLine(int fd) {
+  std::string text;
+  char buffer[512];
+  ::lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 4096;)
+    text.append(buffer, std::size_t(n));
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\r' || c == '\t')
+      c = ' ';
+    if (c == ' ' && (line.empty() || line.back() == ' '))
+      continue;
+    line += c;
+  }
+  while (!line.empty() && line.back() == ' ')
+    line.pop_back();
+  return line;
+}
+
+extern "C" void reportCaptureAtExit() {
+  ActiveCapture *active = gActive;
+  if (!active)
+    return;
+  gActive = nullptr;
+  std::fflush(stderr);
+  ::dup2(active->saved, STDERR_FILENO);
+  const std::string line = capturedLine(active->capture);
+  std::fprintf(stderr, "rgbcurves: %s: %s\n", active->file.c_str(),
+               line.empty() ? "the image library ended the program" : line.c_str());
+  std::fflush(stderr);
+}
+
+} // namespace
+
+QuietStderr::QuietStderr(const std::string &file) {
+  if (gActive)
+    return; // an enclosing capture is in force already
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(reportCaptureAtExit); });
+  std::fflush(stderr);
+  // In memory: a full disk cannot take the capture away.
+  capture_ = ::memfd_create("rgbcurves-stderr", MFD_CLOEXEC);
+  saved_ = ::dup(STDERR_FILENO);
+  if (capture_ < 0 || saved_ < 0 || ::dup2(capture_, STDERR_FILENO) < 0) {
+    if (capture_ >= 0)
+      ::close(capture_);
+    if (saved_ >= 0)
+      ::close(saved_);
+    capture_ = saved_ = -1;
+    return;
+  }
+  outermost_ = true;
+  gActive = new ActiveCapture{saved_, capture_, file};
+}
+
+QuietStderr::~QuietStderr() {
+  if (!outermost_)
+    return;
+  std::fflush(stderr);
+  delete gActive;
+  gActive = nullptr;
+  ::dup2(saved_, STDERR_FILENO);
+  ::close(saved_);
+  ::close(capture_);
+}
+
+} // namespace rgbcurves

@@ -1,0 +1,25 @@
+// Keeps what image libraries print on stderr (libpng reports a damaged file by itself before
+// OpenImageIO hands the error back) off the terminal while they run: the error message says
+// it once. Should a library end the process from inside (libjpeg calls exit() on a fatal
+// error), what it printed is not lost: the exit handler puts stderr back and prints it as
+// the command's one line, naming the file.
+#pragma once
+
+#include <string>
+
+namespace rgbcurves {
+
+class QuietStderr {
+public:
+  explicit QuietStderr(const std::string &file); // the file the libraries are working on
+  ~QuietStderr();
+  QuietStderr(const QuietStderr &) = delete;
+  QuietStderr &operator=(const QuietStderr &) = delete;
+
+private:
+  int saved_ = -1;
+  int capture_ = -1;
+  bool outermost_ = false;
+};
+
+} // namespace rgbcurves
