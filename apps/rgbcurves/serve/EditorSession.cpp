@@ -169,7 +169,7 @@ std::string EditorSession::writeToBytes(const Picture &picture, const std::strin
   const std::filesystem::path name = std::filesystem::path(sourceName_);
   const std::string path =
       (std::filesystem::path(scratchDirectory_) / (suffix + name.extension().string())).string();
-  writeImage(path, picture, source_, name.string());
+  writeImage(path, picture, source_);
   std::string bytes = readAll(path);
   std::filesystem::remove(path);
   return bytes;
