@@ -20,7 +20,13 @@ const state = {
   samples: {},
 };
 // Read by the browser tests: renders shown, and the time from a change to its preview.
-const editor = (window.editor = { previews: 0, latencies: [], presetText });
+const editor = (window.editor = {
+  previews: 0,
+  latencies: [],
+  presetText,
+  points: () => state.points,
+  idle: () => !busy && !pending,
+});
 
 const $ = (id) => document.getElementById(id);
 const svgNs = 'http://www.w3.org/2000/svg';
@@ -59,8 +65,15 @@ function presetObject() {
   return { version: 1, curves, parameters };
 }
 
+// Written by hand so that each curve's points stay on one line, as people write them.
 function presetText() {
-  return JSON.stringify(presetObject(), null, 2) + '\n';
+  const look = presetObject();
+  const curves = CURVES.map(
+    (c) => `    "${c}": [${look.curves[c].map(([x, y]) => `[${x}, ${y}]`).join(', ')}]`);
+  const parameters = Object.entries(look.parameters).map(
+    ([symbol, value]) => `    "${symbol}": ${JSON.stringify(value)}`);
+  const block = (lines) => (lines.length ? `{\n${lines.join(',\n')}\n  }` : '{}');
+  return `{\n  "version": 1,\n  "curves": ${block(curves)},\n  "parameters": ${block(parameters)}\n}\n`;
 }
 
 function shellQuoted(text) {
@@ -138,9 +151,23 @@ async function refresh(text) {
   canvas.width = width;
   canvas.height = height;
   canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+  showSplitLine();
   markInvalid(null);
   showMessage('');
   editor.previews += 1;
+}
+
+// The effect draws no line between the graded part and the input: the page does, over the
+// picture, so that the preview's pixels stay the effect's.
+function showSplitLine() {
+  const line = $('split-line');
+  const v = state.values;
+  line.hidden = !v.SHOW_SPLIT_VIEW || $('before').checked;
+  const at = `${v.SPLIT_VIEW_PERCENT}%`;
+  const vertical = v.SPLIT_VIEW_LAYOUT === 2; // "Vertical": the left part corrected
+  Object.assign(line.style, vertical
+    ? { left: at, top: '0', width: '1px', height: '100%' }
+    : { left: '0', top: at, width: '100%', height: '1px' });
 }
 
 // ---- Curves ----
@@ -152,15 +179,17 @@ function buildCurves() {
     const heading = document.createElement('h2');
     heading.textContent = c[0].toUpperCase() + c.slice(1);
     const view = svg('svg', { id: `curve-${c}`, viewBox: '-6 -6 268 268' });
+    const cell = document.createElement('div');
     view.append(
       svg('rect', { x: 0, y: 0, width: 255, height: 255, fill: '#161616', stroke: '#444' }),
-      svg('path', { class: 'histogram', fill: COLOURS[c], 'fill-opacity': 0.18 }),
+      svg('path', { class: 'histogram', fill: COLOURS[c], 'fill-opacity': 0.3 }),
       svg('line', { x1: 0, y1: 255, x2: 255, y2: 0, stroke: '#333' }),
       svg('polyline', { class: 'curve', fill: 'none', stroke: COLOURS[c], 'stroke-width': 1.5 }),
       svg('g', { class: 'points' }));
     curveViews[c] = view;
     attachCurveEditing(c, view);
-    $('curves').append(heading, view);
+    cell.append(heading, view);
+    $('curves').append(cell);
   }
 }
 
@@ -174,15 +203,30 @@ function curveCoordinates(view, event) {
 
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
+// The point within reach of (x, y), in curve units; -1 when none is.
+function pointNear(c, x, y) {
+  let best = -1;
+  let bestDistance = 8;
+  state.points[c].forEach(([px, py], i) => {
+    const distance = Math.hypot(px - x, py - y);
+    if (distance <= bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  });
+  return best;
+}
+
 function attachCurveEditing(c, view) {
   let drag = null; // { index, leaving }
-  let dragged = false;
+  // The click that ends a press on a point adds nothing.
+  let pressedPoint = false;
 
   view.addEventListener('pointerdown', (event) => {
-    const target = event.target;
-    if (!target.classList.contains('point')) return;
-    drag = { index: Number(target.dataset.index), leaving: false };
-    dragged = false;
+    const i = pointNear(c, ...curveCoordinates(view, event));
+    if (i < 0) return;
+    drag = { index: i, leaving: false };
+    pressedPoint = true;
     view.setPointerCapture(event.pointerId);
     event.preventDefault();
   });
@@ -198,14 +242,10 @@ function attachCurveEditing(c, view) {
     const low = i > 0 ? points[i - 1][0] + 1 : 0;
     const high = i < points.length - 1 ? points[i + 1][0] - 1 : 255;
     const next = [clamp(Math.round(x), low, high), clamp(Math.round(y), 0, 255)];
-    dragged = true;
-    if (next[0] === points[i][0] && next[1] === points[i][1] && !drag.leaving) {
-      drawCurve(c, drag);
-      return;
-    }
+    const moved = next[0] !== points[i][0] || next[1] !== points[i][1];
     points[i] = next;
     drawCurve(c, drag);
-    changed();
+    if (moved) changed();
   });
   const finish = () => {
     if (drag && drag.leaving) {
@@ -218,8 +258,8 @@ function attachCurveEditing(c, view) {
   view.addEventListener('pointerup', finish);
   view.addEventListener('pointercancel', finish);
   view.addEventListener('click', (event) => {
-    if (dragged || event.target.classList.contains('point')) {
-      dragged = false;
+    if (pressedPoint) {
+      pressedPoint = false;
       return;
     }
     const points = state.points[c];
@@ -235,11 +275,9 @@ function attachCurveEditing(c, view) {
     changed();
   });
   view.addEventListener('dblclick', (event) => {
-    const target = event.target;
-    if (!target.classList.contains('point')) return;
-    const i = Number(target.dataset.index);
     const points = state.points[c];
-    if (i === 0 || i === points.length - 1) return; // the end points stay
+    const i = pointNear(c, ...curveCoordinates(view, event));
+    if (i <= 0 || i === points.length - 1) return; // the end points stay
     points.splice(i, 1);
     drawCurve(c, null);
     changed();
@@ -267,14 +305,17 @@ function drawCurve(c, drag) {
   view.querySelector('.curve').setAttribute(
     'points',
     samples.map((v, i) => `${((i * 255) / (n - 1)).toFixed(2)},${(255 - v).toFixed(2)}`).join(' '));
+  // The circles are kept, not made anew, so that a press stays on its element.
   const group = view.querySelector('.points');
-  group.replaceChildren();
-  state.points[c].forEach(([x, y], i) => {
-    const circle = svg('circle', { cx: x, cy: 255 - y, r: 5, fill: COLOURS[c] });
-    circle.classList.add('point');
-    if (drag && drag.index === i && drag.leaving) circle.classList.add('leaving');
-    circle.dataset.index = i;
-    group.append(circle);
+  const points = state.points[c];
+  while (group.children.length > points.length) group.lastChild.remove();
+  while (group.children.length < points.length)
+    group.append(svg('circle', { class: 'point', r: 5, fill: COLOURS[c] }));
+  points.forEach(([x, y], i) => {
+    const circle = group.children[i];
+    circle.setAttribute('cx', x);
+    circle.setAttribute('cy', 255 - y);
+    circle.classList.toggle('leaving', Boolean(drag && drag.index === i && drag.leaving));
   });
 }
 
@@ -347,7 +388,10 @@ function buildControls() {
     const parent = stack[stack.length - 1];
     if (p.type === 'groupStart') {
       const set = document.createElement('fieldset');
-      if (p.name.trim()) {
+      // A group inside one of the same name (or of none) adds no frame of its own.
+      const outer = parent.querySelector(':scope > legend');
+      if (!p.name.trim() || (outer && outer.textContent === p.name)) set.className = 'flat';
+      else {
         const legend = document.createElement('legend');
         legend.textContent = p.name;
         set.append(legend);
@@ -415,8 +459,10 @@ function markInvalid(symbol) {
 // ---- Looks in and out ----
 
 async function loadLook(file) {
+  // A preset is a whole look; a curve file holds curves only and keeps everything else.
+  const base = /\.acv$/i.test(file.name) ? presetText() : '{}';
   const form = new FormData();
-  form.append('look', new Blob([presetText()], { type: 'application/json' }), 'look.json');
+  form.append('look', new Blob([base], { type: 'application/json' }), 'look.json');
   form.append('file', file, file.name);
   try {
     const response = await post('/api/import', form);

@@ -1,0 +1,291 @@
+"""The editor of `rgbcurves serve` in a real browser: headless Chromium driven by Selenium.
+
+One server and one browser for all cases: starting them is most of the cost. The server is
+started on a 1080p picture that ffmpeg makes; the preview is asked for at 960 pixels wide.
+
+Environment (from CTest): RGBCURVES_CLI, the rgbcurves program.
+"""
+
+import hashlib
+import http.client
+import json
+import os
+import socket
+import statistics
+import subprocess
+import tempfile
+import unittest
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import WebDriverWait
+
+CLI = os.environ.get("RGBCURVES_CLI", "rgbcurves")
+PREVIEW_WIDTH = 960
+
+# The canvas's pixels as RGB (alpha dropped), hashed in the page: 1.5 MB need not cross over.
+CANVAS_RGB_SHA256 = """
+const done = arguments[arguments.length - 1];
+const canvas = document.getElementById('preview');
+const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const rgb = new Uint8Array((rgba.length / 4) * 3);
+for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+  rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+}
+crypto.subtle.digest('SHA-256', rgb).then((d) =>
+  done([canvas.width, canvas.height,
+        Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('')]));
+"""
+
+# Whether every pixel of the canvas is grey, and how many grey levels it holds.
+CANVAS_GREYS = """
+const canvas = document.getElementById('preview');
+const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const levels = new Set();
+for (let i = 0; i < d.length; i += 4) {
+  if (d[i] !== d[i + 1] || d[i] !== d[i + 2]) return [false, 0];
+  levels.add(d[i]);
+}
+return [true, levels.size];
+"""
+
+
+def read_ppm_rgb(path):
+    """The width, height and RGB bytes of a binary 8-bit PPM."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos : pos + 1].isspace():
+            pos += 1
+        if data[pos : pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end : end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
+    return int(fields[1]), int(fields[2]), data[pos + 1 :]
+
+
+def raw_request(port, request_line, host=None):
+    """The status and body of a request sent byte for byte, as a browser would not."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        text = request_line + "\r\nHost: %s\r\n" % (host or "127.0.0.1:%d" % port)
+        text += "Connection: close\r\n\r\n"
+        s.sendall(text.encode())
+        reply = b""
+        while chunk := s.recv(65536):
+            reply += chunk
+    head, _, body = reply.partition(b"\r\n\r\n")
+    return int(head.split()[1]), body
+
+
+class EditorTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix="rgbcurves-serve-test-")
+        cls.dir = cls.work.name
+        cls.picture = os.path.join(cls.dir, "frame.png")
+        subprocess.run(
+            ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=1920x1080",
+             "-frames:v", "1", "-pix_fmt", "rgb24", cls.picture],
+            check=True)
+        cls.server = subprocess.Popen(
+            [CLI, "serve", cls.picture], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        cls.url = cls.server.stdout.readline().strip()
+        assert cls.url.startswith("http://127.0.0.1:"), cls.url
+        cls.port = int(cls.url.rstrip("/").rsplit(":", 1)[1])
+
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
+                         "--disable-dev-shm-usage", "--window-size=1600,1100",
+                         "--force-device-scale-factor=1"]:
+            options.add_argument(argument)
+        cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.browser.get(cls.url + "?width=%d" % PREVIEW_WIDTH)
+        cls.wait_for_previews(cls, 1)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.terminate()
+        cls.server.wait(timeout=10)
+        cls.work.cleanup()
+
+    def js(self, script, *args):
+        return self.browser.execute_script(script, *args)
+
+    def previews(self):
+        return self.js("return editor.previews")
+
+    def wait_for_previews(self, count):
+        WebDriverWait(self.browser, 20).until(
+            lambda b: b.execute_script("return editor.previews") >= count)
+
+    def settle(self):
+        """Waits until the page has shown the preview of its latest change."""
+        WebDriverWait(self.browser, 20).until(lambda b: b.execute_script("return editor.idle()"))
+
+    def red_points(self):
+        return self.js("return editor.points().red")
+
+    def red_point(self, index):
+        return self.browser.find_elements(By.CSS_SELECTOR, "#curve-red circle.point")[index]
+
+    def click_curve(self, name, x, y):
+        """Clicks curve name's square at the curve coordinates (x, y)."""
+        view = self.browser.find_element(By.ID, "curve-" + name)
+        size = view.size["width"]
+        # The square 0..255 sits in a view box of -6..262.
+        px = (x + 6) * size / 268 - size / 2
+        py = (255 - y + 6) * size / 268 - size / 2
+        ActionChains(self.browser).move_to_element_with_offset(view, px, py).click().perform()
+
+    def render_like_the_preview(self, look_text):
+        """rgbcurves render's result for the look on the source scaled as the preview is."""
+        scaled = os.path.join(self.dir, "scaled.png")
+        with urllib.request.urlopen(self.url + "api/source?width=%d" % PREVIEW_WIDTH) as r:
+            with open(scaled, "wb") as f:
+                f.write(r.read())
+        look = os.path.join(self.dir, "look.json")
+        with open(look, "w") as f:
+            f.write(look_text)
+        out = os.path.join(self.dir, "expected.ppm")
+        subprocess.run([CLI, "render", scaled, out, "--preset", look], check=True)
+        return read_ppm_rgb(out)
+
+    def test_editing_matches_the_command_line(self):
+        # Click adds a point to the red curve; dragging it up brightens the reds.
+        self.click_curve("red", 128, 128)
+        self.settle()
+        # A pixel of the square is more than one curve unit.
+        added = self.red_points()
+        self.assertEqual(len(added), 3)
+        self.assertAlmostEqual(added[1][0], 128, delta=2)
+        self.assertAlmostEqual(added[1][1], 128, delta=2)
+        self.js("editor.latencies.length = 0")
+        drag = ActionChains(self.browser).click_and_hold(self.red_point(1))
+        for _ in range(10):
+            drag.move_by_offset(0, -4).pause(0.05)
+        drag.release().perform()
+        self.settle()
+        points = self.red_points()
+        self.assertEqual(len(points), 3)
+        self.assertEqual(points[1][0], added[1][0])
+        self.assertGreater(points[1][1], 150)
+        latencies = self.js("return editor.latencies")
+        print("drag to preview at %d px wide, 1080p source: median %.1f ms over %d previews"
+              % (PREVIEW_WIDTH, statistics.median(latencies), len(latencies)))
+
+        # The preview holds exactly the bytes the command line gives for the same look.
+        look_text = self.browser.find_element(By.ID, "look-text").get_property("value")
+        self.assertEqual(json.loads(look_text)["curves"]["red"], points)
+        width, height, expected = self.render_like_the_preview(look_text)
+        shown = self.browser.execute_async_script(CANVAS_RGB_SHA256)
+        self.assertEqual(shown, [width, height, hashlib.sha256(expected).hexdigest()])
+        self.assertEqual(width, PREVIEW_WIDTH)
+
+        # Double-click removes an inner point; so does dragging one off the square; the end
+        # points stay.
+        self.click_curve("red", 64, 40)
+        self.settle()
+        self.assertEqual(len(self.red_points()), 4)
+        ActionChains(self.browser).double_click(self.red_point(1)).perform()
+        self.settle()
+        self.assertEqual(self.red_points(), points)
+        ActionChains(self.browser).click_and_hold(self.red_point(1)).move_by_offset(
+            400, 0).release().perform()
+        self.settle()
+        self.assertEqual(self.red_points(), [[0, 0], [255, 255]])
+        ActionChains(self.browser).double_click(self.red_point(0)).perform()
+        self.settle()
+        self.assertEqual(self.red_points(), [[0, 0], [255, 255]])
+
+        # The mask view: every pixel grey, and not one flat level (the hue window is narrow).
+        self.js("""for (const [id, v] of [['HUE_START_THRESHOLD', 20], ['HUE_END_THRESHOLD', 45],
+                                          ['HUE_END_SOFTNESS', 10]]) {
+                     const input = document.getElementById('param-' + id);
+                     input.value = v; input.dispatchEvent(new Event('change'));
+                   }""")
+        self.browser.find_element(By.ID, "param-SHOW_MASK").click()
+        self.settle()
+        grey, levels = self.js(CANVAS_GREYS)
+        self.assertTrue(grey)
+        self.assertGreater(levels, 2)
+
+        # A look file loaded and saved back comes out unchanged.
+        preset_text = """{
+  "version": 1,
+  "curves": {
+    "master": [[0, 10], [100, 120], [255, 240]],
+    "red": [[0, 0], [255, 255]],
+    "green": [[0, 0], [60, 50], [255, 255]],
+    "blue": []
+  },
+  "parameters": {
+    "VIEW_MODE": 2,
+    "SHOW_SPLIT_VIEW": 1,
+    "SPLIT_VIEW_PERCENT": 30,
+    "SOFTEN": 2.5
+  }
+}
+"""
+        preset_path = os.path.join(self.dir, "loaded.json")
+        with open(preset_path, "w") as f:
+            f.write(preset_text)
+        self.browser.find_element(By.ID, "load-look").send_keys(preset_path)
+        WebDriverWait(self.browser, 20).until(lambda b: b.execute_script(
+            "return document.getElementById('look-text').value") == preset_text)
+        self.settle()
+        self.assertEqual(self.js("return editor.presetText()"), preset_text)
+
+    def test_refusals(self):
+        # A bad value: the preset library's message, as the command line words it.
+        field = self.browser.find_element(By.ID, "param-SPLIT_VIEW_PERCENT")
+        self.js("arguments[0].value = 150; arguments[0].dispatchEvent(new Event('change'))",
+                field)
+        message = self.browser.find_element(By.ID, "message")
+        WebDriverWait(self.browser, 20).until(lambda b: message.is_displayed())
+        self.assertIn("SPLIT_VIEW_PERCENT = 150 is out of range: expected 0 to 100", message.text)
+        self.assertIn("invalid", field.get_attribute("class"))
+        self.js("arguments[0].value = 50; arguments[0].dispatchEvent(new Event('change'))", field)
+        WebDriverWait(self.browser, 20).until(lambda b: not message.is_displayed())
+
+        # No request path reaches the file system.
+        for path in ["/../../../../etc/passwd", "/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+                     "/api/../../etc/passwd", "/..%2f..%2f..%2fetc%2fpasswd",
+                     "/" + self.picture, "/frame.png"]:
+            status, body = raw_request(self.port, "GET %s HTTP/1.1" % path)
+            self.assertIn(status, (400, 404), path)
+            self.assertNotIn(b"root:", body, path)
+
+        # Another site's page may not post to the editor, nor reach it by a name of its own.
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        connection.request("POST", "/api/evaluate", body="{}",
+                           headers={"Origin": "http://example.com"})
+        self.assertEqual(connection.getresponse().status, 403)
+        connection.close()
+        status, _ = raw_request(self.port, "GET / HTTP/1.1", host="attacker.example")
+        self.assertEqual(status, 403)
+        # Bodies are bounded.
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        connection.request("POST", "/api/evaluate", body=b" " * (2 << 20))
+        self.assertEqual(connection.getresponse().status, 413)
+        connection.close()
+
+        # Only loopback, unless asked for.
+        refused = subprocess.run([CLI, "serve", self.picture, "--host", "0.0.0.0"],
+                                 capture_output=True, text=True, timeout=30)
+        self.assertNotEqual(refused.returncode, 0)
+        self.assertIn("--allow-remote", refused.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
