@@ -11,11 +11,10 @@ namespace frei0r_adapter {
 
 namespace {
 
-// A band's scratch rows and output rows (4 bytes a pixel each) stay within a core's
-// second-level cache, so the swaps on either side of the effect do not go out to memory.
-constexpr size_t kBandPixels = 64 * 1024;
-// Below this, the work of setting up a render outweighs what another thread saves.
-constexpr size_t kMinimumBandPixels = 8 * 1024;
+// Below about this many pixels a band costs more than another thread saves: each render sets
+// up per-frame tables and caches of its own, and the effect keeps some of them for frames
+// at least this big.
+constexpr size_t kMinimumBandPixels = size_t{1} << 17;
 
 } // namespace
 
@@ -145,18 +144,12 @@ void PluginInstance::applyLook(const Look &look, RenderSlot &slot) const {
 }
 
 uint32_t PluginInstance::rowsPerBand(bool rowsAreIndependent) const {
-  const size_t pixels = size_t(width_) * height_;
-  if (!rowsAreIndependent || pixels < 2 * kMinimumBandPixels)
+  if (!rowsAreIndependent)
     return height_;
-  const auto rowsOf = [this](size_t bandPixels) {
-    return std::clamp<size_t>(bandPixels / width_, 1, height_);
-  };
-  const size_t threads = pool_.threadCount();
-  // Cache-sized bands, more of them when there are more threads than that makes bands.
-  const size_t rows =
-      std::max(std::min(rowsOf(kBandPixels), (size_t(height_) + threads - 1) / threads),
-               rowsOf(kMinimumBandPixels));
-  return uint32_t(rows);
+  // One band per thread: more would only add set-up, since every thread gets one.
+  const size_t pixels = size_t(width_) * height_;
+  const size_t bands = std::clamp<size_t>(pixels / kMinimumBandPixels, 1, pool_.threadCount());
+  return uint32_t((size_t(height_) + bands - 1) / bands);
 }
 
 void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out) {

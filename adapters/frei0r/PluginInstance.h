@@ -6,8 +6,8 @@
 // its own from the instance's pool, and the resolved look it renders with is immutable.
 //
 // A frame whose rows render independently (see LoadedEffect::rowsAreIndependent) is cut
-// into bands of rows that the instance's threads render at once, each band through its own
-// scratch rows small enough to stay in the processor's cache; any other frame is one band.
+// into bands of rows, one for each of the instance's threads, which render them at once;
+// any other frame is one band, rendered on the calling thread.
 #pragma once
 
 #include <atomic>

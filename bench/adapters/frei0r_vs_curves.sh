@@ -69,6 +69,8 @@ report() { # label seconds yardstick
 for threads in default 1; do
   args=()
   [ "$threads" = default ] || args=(-filter_threads "$threads" -threads "$threads")
+  # The filter's own pool follows the same count (by default it uses every processor).
+  if [ "$threads" = default ]; then unset RGBCURVES_THREADS; else export RGBCURVES_THREADS=$threads; fi
   copy=$(best_time copy "${args[@]}")
   frei0r=$(best_time "frei0r=filter_name=rgbcurves:filter_params=$work/preset.json" "${args[@]}")
   native=$(best_time "$curves" "${args[@]}")

@@ -271,7 +271,7 @@ TEST_F(Frei0rPluginTest, MatchesTheHostKitAtAnyFrameSize) {
 // frame is rendered whole with one look or the other, on frames large enough to be cut into
 // bands for the instance's threads.
 TEST_F(Frei0rPluginTest, ConcurrentUpdatesOfOneInstanceWhileItsTextsChange) {
-  const int width = 300, height = 120, threadCount = 6, framesEach = 6;
+  const int width = 640, height = 420, threadCount = 6, framesEach = 6;
   const std::string looks[2] = {"RED_POINT2_Y=90", "MASTER_POINT2_Y:40;SHOW_SPLIT_VIEW=on"};
   setenv("RGBCURVES_THREADS", "4", 1);
   f0r_instance_t shared = instance(width, height, warm_, looks[0]);
@@ -318,18 +318,19 @@ struct BandCase {
 
 // Cut into bands on any number of threads, a frame equals the host kit's render of it whole,
 // in place too; frames whose rows depend on other rows are rendered whole on one thread.
+// The frames make 2 to 4 bands of uneven heights (a band has at least 2^17 pixels).
 TEST_F(Frei0rPluginTest, BandsOnThreadsGiveTheBytesOfOneRender) {
   const BandCase cases[] = {
-      {"curves", 257, 131, "", true},
-      {"qualifier, mask view", 1031, 67,
+      {"curves", 700, 400, "", true},
+      {"qualifier, mask view", 1031, 521,
        "SHOW_MASK=on;HUE_START_THRESHOLD=20;HUE_END_THRESHOLD=60;HUE_START_SOFTNESS=10;"
        "LUMA_END_THRESHOLD=80;LUMA_END_SOFTNESS=15;EDGE_THINNING=-20",
        true},
-      {"luma view", 129, 300, "VIEW_MODE=2", true},
-      {"split into columns", 200, 170,
+      {"luma view", 515, 777, "VIEW_MODE=2", true},
+      {"split into columns", 600, 450,
        "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_LAYOUT=2;SPLIT_VIEW_PERCENT=37", true},
-      {"split into rows", 200, 170, "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_PERCENT=37", false},
-      {"soften", 200, 170, "SATURATION_START_THRESHOLD=30;SOFTEN=3", false},
+      {"split into rows", 600, 450, "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_PERCENT=37", false},
+      {"soften", 600, 450, "SATURATION_START_THRESHOLD=30;SOFTEN=3", false},
   };
   for (const auto &c : cases) {
     const Pixels in = randomFrame(c.width, c.height, unsigned(c.width + c.height));
