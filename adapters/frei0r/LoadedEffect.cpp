@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "adapters/frei0r/EffectLocation.h"
+#include "hostkit/EffectLocation.h"
 
 namespace frei0r_adapter {
 
@@ -69,6 +69,19 @@ std::shared_ptr<const Assignments> LoadedEffect::presetAssignments(const std::st
   presets_[path] = CachedPreset{modified, size, assignments};
   return assignments;
 }
+
+namespace {
+
+// Any object inside this plug-in: the loader names the file that holds it. The effect sits in
+// the folder above the plug-in's own (lib/frei0r-1/rgbcurves.so finds lib/).
+const char kLocationMarker = 0;
+
+std::string effectLibraryPath() {
+  return hostkit::locateEffect("",
+                               hostkit::fileHolding(&kLocationMarker).parent_path().parent_path());
+}
+
+} // namespace
 
 namespace {
 

@@ -18,7 +18,7 @@ int runDemo(const DemoOptions &options) {
   if (error)
     throw std::runtime_error(options.directory +
                              ": cannot create the directory: " + error.message());
-  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const auto library = loadEffect(options.effect);
   Grader grader(library);
   const auto &params = grader.parameters();
   const auto look = presets::readJsonPreset(kDemoLook, "the demo look", params);

@@ -1,23 +1,30 @@
 #include "apps/rgbcurves/EffectLocation.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
+
+#include "hostkit/EffectLocation.h"
 
 namespace rgbcurves {
 
 std::string locateEffect(const std::string &optionPath) {
   if (!optionPath.empty())
     return optionPath;
-  if (const char *fromEnvironment = std::getenv("RGBCURVES_EFFECT");
-      fromEnvironment && *fromEnvironment)
-    return fromEnvironment;
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error)
-    throw std::runtime_error("cannot find the effect: /proc/self/exe is unreadable (" +
-                             error.message() + "); give --effect PATH or set RGBCURVES_EFFECT");
-  return (executable.parent_path().parent_path() / "lib" / "HXFilterRGBCurves.so").string();
+  try {
+    return hostkit::locateEffect("", hostkit::executablePath().parent_path().parent_path() / "lib");
+  } catch (const std::exception &e) {
+    throw std::runtime_error(std::string(e.what()) +
+                             "; give --effect PATH or set RGBCURVES_EFFECT");
+  }
+}
+
+std::shared_ptr<hostkit::EffectLibrary> loadEffect(const std::string &optionPath) {
+  const std::string path = locateEffect(optionPath);
+  try {
+    return hostkit::EffectLibrary::load(path);
+  } catch (const std::exception &e) {
+    throw std::runtime_error(std::string(e.what()) +
+                             " (give the effect with --effect PATH or RGBCURVES_EFFECT=PATH)");
+  }
 }
 
 } // namespace rgbcurves

@@ -11,8 +11,7 @@
 namespace rgbcurves {
 
 int runInfo(const InfoOptions &options) {
-  const std::string path = locateEffect(options.effect);
-  const auto library = hostkit::EffectLibrary::load(path);
+  const auto library = loadEffect(options.effect);
   const auto &d = library->descriptor();
   std::printf("Library:      %s\n", library->path().c_str());
   std::printf("Descriptor:   %zu bytes, %zu properties\n", d.bytes.size(), d.properties.size());

@@ -50,7 +50,7 @@ void printTable(const presets::Parameters &params) {
 } // namespace
 
 int runParams(const ParamsOptions &options) {
-  Grader grader(hostkit::EffectLibrary::load(locateEffect(options.effect)));
+  Grader grader(loadEffect(options.effect));
   if (options.json)
     std::printf("%s\n", presets::parametersToJson(grader.parameters()).c_str());
   else

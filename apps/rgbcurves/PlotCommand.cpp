@@ -12,7 +12,7 @@ namespace rgbcurves {
 int runPlot(const PlotOptions &options) {
   checkOutputPath(options.image, options.output);
   checkImageOutputPath(options.output);
-  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const auto library = loadEffect(options.effect);
   const auto look = buildLook(options.look, Grader(library).parameters());
   std::optional<Histograms> histograms;
   if (!options.image.empty())

@@ -20,7 +20,7 @@ int runRender(const RenderOptions &options) {
                                       "extension such as .png, .tif or .exr"));
   if (!video)
     checkImageOutputPath(options.output);
-  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const auto library = loadEffect(options.effect);
   Grader grader(library);
   const auto look = buildLook(options.look, grader.parameters());
   std::shared_ptr<const presets::Timeline> timeline;

@@ -36,7 +36,7 @@ int runServe(const ServeOptions &options) {
                              "listen there anyway)");
   if (isVideoPath(options.input))
     throw std::runtime_error(options.input + ": the editor opens pictures only so far");
-  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const auto library = loadEffect(options.effect);
   const auto look = buildLook(options.look, Grader(library).parameters());
   ImageFile source = options.input.empty() ? demoImage() : readImage(options.input);
   const std::string name = options.input.empty()
