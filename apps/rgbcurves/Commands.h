@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/rgbcurves/Look.h"
+#include "apps/rgbcurves/PixelLimit.h"
 
 namespace rgbcurves {
 
@@ -25,10 +26,11 @@ struct RenderOptions {
   std::string input;
   std::string output;
   std::vector<LookItem> look;
-  std::string timeline; // empty: none; else applied under the look, frame by frame
-  std::string format;   // empty: the file's natural format
-  int threads = 0;      // 0: every core
-  std::string encoder;  // empty: H.264
+  std::string timeline;                  // empty: none; else applied under the look, frame by frame
+  std::string format;                    // empty: the file's natural format
+  int threads = 0;                       // 0: every core
+  std::string encoder;                   // empty: H.264
+  int64_t maxPixels = kDefaultMaxPixels; // an image larger than this is refused unread
 };
 int runRender(const RenderOptions &options);
 
@@ -37,6 +39,7 @@ struct PlotOptions {
   std::vector<LookItem> look;
   std::string image; // optional: histograms behind the curves
   std::string output;
+  int64_t maxPixels = kDefaultMaxPixels;
 };
 int runPlot(const PlotOptions &options);
 

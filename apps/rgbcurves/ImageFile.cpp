@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 
@@ -19,11 +21,11 @@ template <typename T> constexpr T opaque() {
 }
 
 // File channels (interleaved, n per pixel) to B, G, R, A.
-template <typename T> void toBGRA(const std::vector<T> &file, int channels, Picture &picture) {
+template <typename T> void toBGRA(const T *file, int channels, Picture &picture) {
   T *out = reinterpret_cast<T *>(picture.pixels.data());
   const std::size_t count = std::size_t(picture.width) * std::size_t(picture.height);
   for (std::size_t i = 0; i < count; ++i, out += 4) {
-    const T *in = file.data() + i * std::size_t(channels);
+    const T *in = file + i * std::size_t(channels);
     if (channels <= 2) {
       out[0] = out[1] = out[2] = in[0];
       out[3] = channels == 2 ? in[1] : opaque<T>();
@@ -87,7 +89,7 @@ PixelFormatCode naturalFormat(const OIIO::TypeDesc &type) {
   }
 }
 
-ImageFile readImage(const std::string &path) {
+ImageFile readImage(const std::string &path, int64_t maxPixels) {
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     throw std::runtime_error(path + ": no such file");
@@ -107,7 +109,17 @@ ImageFile readImage(const std::string &path) {
     throw std::runtime_error(path + ": expected a two-dimensional image, found " +
                              std::to_string(image.spec.width) + "x" +
                              std::to_string(image.spec.height));
-  image.picture = Picture(image.spec.width, image.spec.height, naturalFormat(image.spec.format));
+  checkPixelCount(path, image.spec.width, image.spec.height, maxPixels);
+  const auto outOfMemory = [&] {
+    return std::runtime_error(path + ": the picture is " + std::to_string(image.spec.width) + "x" +
+                              std::to_string(image.spec.height) +
+                              ": not enough memory for its pixels");
+  };
+  try {
+    image.picture = Picture(image.spec.width, image.spec.height, naturalFormat(image.spec.format));
+  } catch (const std::bad_alloc &) {
+    throw outOfMemory();
+  }
   image.pixelAspect = ratioOf(image.spec.get_float_attribute("PixelAspectRatio", 1.0f));
 
   const OIIO::TypeDesc type = storageType(image.picture.format);
@@ -115,13 +127,20 @@ ImageFile readImage(const std::string &path) {
       std::size_t(image.spec.width) * std::size_t(image.spec.height) * std::size_t(channels);
   auto readAs = [&](auto sample) {
     using T = decltype(sample);
-    std::vector<T> file(values);
+    // Left unset until the decoder fills it, so a header that claims more than the file
+    // holds costs no memory.
+    std::unique_ptr<T[]> file;
+    try {
+      file.reset(new T[values]);
+    } catch (const std::bad_alloc &) {
+      throw outOfMemory();
+    }
     // A damaged file can read "successfully" with the reader's error state set (a truncated
     // compressed TIFF gives zeros for the missing strips): both are consulted.
-    const bool read = input->read_image(0, 0, 0, channels, type, file.data());
+    const bool read = input->read_image(0, 0, 0, channels, type, file.get());
     if (!read || input->has_error())
       throw std::runtime_error(path + ": cannot read the image: " + input->geterror());
-    toBGRA(file, channels, image.picture);
+    toBGRA(file.get(), channels, image.picture);
   };
   if (type == OIIO::TypeDesc::UINT8)
     readAs(uint8_t{});

@@ -7,6 +7,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/PixelLimit.h"
 
 namespace rgbcurves {
 
@@ -21,7 +22,8 @@ struct ImageFile {
 // The natural format of a file's data type, as above.
 PixelFormatCode naturalFormat(const OIIO::TypeDesc &type);
 
-ImageFile readImage(const std::string &path);
+// Refuses, before allocating, a picture of more than maxPixels pixels.
+ImageFile readImage(const std::string &path, int64_t maxPixels = kDefaultMaxPixels);
 
 // Writes picture to target in the layout of like: its channels (grey becomes RGB, since the
 // curves may colour it), its data type and its metadata; verified as saveImage describes.

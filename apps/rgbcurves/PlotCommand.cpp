@@ -16,7 +16,7 @@ int runPlot(const PlotOptions &options) {
   const auto look = buildLook(options.look, Grader(library).parameters());
   std::optional<Histograms> histograms;
   if (!options.image.empty())
-    histograms = histogramsOf(readImage(options.image).picture);
+    histograms = histogramsOf(readImage(options.image, options.maxPixels).picture);
   const CurveSamples curves = sampleCurves(library, look);
   drawCurvePlot(curves, histograms, options.output);
   return 0;

@@ -1,5 +1,6 @@
 #include "apps/rgbcurves/QuietStderr.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -8,8 +9,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// Present only in a build with a sanitizer runtime (address, undefined, thread): where its
+// reports go. They go to the real stderr while libraries are silenced, so that a finding
+// inside a library is never captured away.
+extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
+
 namespace rgbcurves {
 namespace {
+
+void reportSanitizerFindingsTo(int fd) {
+  if (__sanitizer_set_report_fd != nullptr)
+    __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<std::intptr_t>(fd)));
+}
 
 // The capture in force, for the exit handler; image I/O runs on one thread at a time.
 struct ActiveCapture {
@@ -72,6 +83,7 @@ QuietStderr::QuietStderr(const std::string &file) {
     return;
   }
   outermost_ = true;
+  reportSanitizerFindingsTo(saved_);
   gActive = new ActiveCapture{saved_, capture_, file};
 }
 
@@ -82,6 +94,7 @@ QuietStderr::~QuietStderr() {
   delete gActive;
   gActive = nullptr;
   ::dup2(saved_, STDERR_FILENO);
+  reportSanitizerFindingsTo(STDERR_FILENO);
   ::close(saved_);
   ::close(capture_);
 }

@@ -36,7 +36,7 @@ int runRender(const RenderOptions &options) {
     gradeVideo(job);
     return 0;
   }
-  const ImageFile image = readImage(options.input);
+  const ImageFile image = readImage(options.input, options.maxPixels);
   if (timeline) {
     // A picture has one moment: time 0.
     auto values = timeline->valuesAt(0);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <limits>
+#include <new>
 #include <thread>
 
 #include "apps/rgbcurves/Commands.h"
@@ -11,6 +13,15 @@
 namespace {
 
 using rgbcurves::LookItem;
+
+void addMaxPixelsOption(CLI::App &command, int64_t &maxPixels) {
+  command
+      .add_option("--max-pixels", maxPixels,
+                  "Largest image to read, in pixels; a larger one is refused before any memory "
+                  "is taken for it")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1}, std::numeric_limits<int64_t>::max()));
+}
 
 void addEffectOption(CLI::App &command, std::string &path) {
   command.add_option("--effect", path,
@@ -118,6 +129,7 @@ int main(int argc, char **argv) {
       ->check(CLI::Range(1, 1024));
   renderCommand->add_option("--encoder", render.encoder,
                             "Video encoder by name (default: libx264 for H.264 when present)");
+  addMaxPixelsOption(*renderCommand, render.maxPixels);
   addEffectOption(*renderCommand, render.effect);
 
   rgbcurves::PlotOptions plot;
@@ -128,6 +140,7 @@ int main(int argc, char **argv) {
                           "A picture whose channel histograms are drawn behind the curves");
   plotCommand->add_option("-o,--output", plot.output, "The plot to write (PNG, JPEG, ...)")
       ->required();
+  addMaxPixelsOption(*plotCommand, plot.maxPixels);
   addEffectOption(*plotCommand, plot.effect);
 
   rgbcurves::DemoOptions demo;
@@ -194,6 +207,11 @@ int main(int argc, char **argv) {
       return rgbcurves::runDemo(demo);
     if (*serveCommand)
       return rgbcurves::runServe(serve);
+  } catch (const std::bad_alloc &) {
+    // Whatever ran out, the user learns what to do about it.
+    std::fprintf(stderr, "rgbcurves: out of memory: the pictures or video frames are larger "
+                         "than this machine holds (see --max-pixels)\n");
+    return 1;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "rgbcurves: %s\n", oneLine(e.what()).c_str());
     return 1;

@@ -1,0 +1,17 @@
+// How large a picture the command line agrees to read. A file's header may claim any size
+// (68 bytes of PNG can claim 30000x30000); the size is checked before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rgbcurves {
+
+// 100 million pixels: a 10000x10000 picture, or the largest camera stills. Grading one in
+// float takes about 5 GB (the file's values, the frame, its graded copy).
+inline constexpr int64_t kDefaultMaxPixels = 100'000'000;
+
+// Throws naming the file, its size and the limit when width x height is more than maxPixels.
+void checkPixelCount(const std::string &path, int64_t width, int64_t height, int64_t maxPixels);
+
+} // namespace rgbcurves
