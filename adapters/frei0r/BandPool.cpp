@@ -39,13 +39,14 @@ void BandPool::run(size_t bandCount, const Participant &participant) {
   Job job{&participant, BandQueue(bandCount), 0, nullptr};
   const bool shared = bandCount > 1 && threadCount_ > 1;
   if (shared) {
-    std::lock_guard lock(mutex_);
-    if (workers_.empty())
-      startWorkers();
-    jobs_.push_back(&job);
-  }
-  if (shared) {
-    const size_t helpers = std::min<size_t>(bandCount - 1, workers_.size());
+    size_t helpers = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (workers_.empty())
+        startWorkers();
+      jobs_.push_back(&job);
+      helpers = std::min<size_t>(bandCount - 1, workers_.size());
+    }
     for (size_t i = 0; i < helpers; ++i)
       workWaiting_.notify_one();
   }

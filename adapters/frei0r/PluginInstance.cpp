@@ -190,6 +190,9 @@ void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out)
   } catch (const std::exception &error) {
     job.failed = true;
     job.failure = error.what();
+  } catch (...) {
+    job.failed = true;
+    job.failure = "an unexpected failure";
   }
   if (job.failed) {
     reportProblemOnce(job.failure);
