@@ -79,6 +79,13 @@ HX_IMAGING_API void IR_FreeTransientMemoryBlock(void *handle, void *releaseCooki
 HX_IMAGING_API int32_t IR_TestTransientBlocksHeld(void);
 HX_IMAGING_API void IR_TestFailTransientAllocation(int32_t k);
 
+/* For tests and benchmarks: force (non-zero) or release (0) the plain path, and whether it
+ * is forced. One switch for the library's plain row kernels and the effect's plain rows,
+ * which ask it; the fast paths give the same bits, and the switch is there to show it. It
+ * may be flipped between calls from any thread. The library reads no environment. */
+HX_IMAGING_API void IR_TestForcePlainPath(int32_t force);
+HX_IMAGING_API int32_t IR_TestPlainPathForced(void);
+
 #ifdef __cplusplus
 }
 #endif

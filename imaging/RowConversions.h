@@ -28,7 +28,8 @@ extern const RowSet kVUYARowSets[2][5];
 // Null when the number is none of the eight.
 const RowSet *findRowSet(int32_t number, Path path);
 
-// The fast path unless the environment variable RGBCURVES_PLAIN is 1; read once per process.
+// The fast path unless IR_TestForcePlainPath has forced the plain one (PlainPath.cpp).
+bool plainPathForced();
 Path chosenPath();
 
 } // namespace hximaging

@@ -1,7 +1,4 @@
-// Which kernel converts a row: by format number, on the path chosen once per process.
-#include <cstdlib>
-#include <cstring>
-
+// Which kernel converts a row: by format number, on the path the plain switch chooses.
 #include "imaging/RowConversions.h"
 
 namespace hximaging {
@@ -18,11 +15,7 @@ const RowSet *findRowSet(int32_t number, Path path) {
 }
 
 Path chosenPath() {
-  static const Path path = [] {
-    const char *plain = std::getenv("RGBCURVES_PLAIN");
-    return plain != nullptr && std::strcmp(plain, "1") == 0 ? Path::Plain : Path::Fast;
-  }();
-  return path;
+  return plainPathForced() ? Path::Plain : Path::Fast;
 }
 
 } // namespace hximaging

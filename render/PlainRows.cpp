@@ -1,19 +1,16 @@
 #include "render/PlainRows.h"
 
-#include <atomic>
+#include "imaging/ImageConversion.h"
 
 namespace HXFilter {
 
-namespace {
-std::atomic<bool> forced{false};
-} // namespace
-
+// The conversion library holds the switch, so that one call forces the plain path of both.
 void RenderTestForcePlainRows(bool force) {
-  forced.store(force, std::memory_order_relaxed);
+  IR_TestForcePlainPath(force ? 1 : 0);
 }
 
 bool plainRowsForced() {
-  return forced.load(std::memory_order_relaxed);
+  return IR_TestPlainPathForced() != 0;
 }
 
 } // namespace HXFilter

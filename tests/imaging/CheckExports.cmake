@@ -14,9 +14,15 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT found)
 set(expected BEToIRPixelFormat IR_AllocateTransientMemoryBlock IR_Convert
-    IR_FreeTransientMemoryBlock IR_TestFailTransientAllocation IR_TestTransientBlocksHeld
-    SDKToBEPixelFormat)
+    IR_FreeTransientMemoryBlock IR_TestFailTransientAllocation IR_TestForcePlainPath
+    IR_TestPlainPathForced IR_TestTransientBlocksHeld SDKToBEPixelFormat)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${found}\nexpected exactly:\n  ${expected}")
 endif()
 message(STATUS "exports: ${found}")
+
+# Nor does it read the environment: the plain path is a switch of its C interface.
+execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE imports)
+if(imports MATCHES "[ \n](secure_)?getenv")
+  message(FATAL_ERROR "${LIBRARY} imports getenv:\n${imports}")
+endif()

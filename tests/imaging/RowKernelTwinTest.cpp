@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "imaging/ImageConversion.h"
 #include "imaging/RowConversions.h"
 
 namespace {
@@ -119,11 +120,13 @@ TEST(RowKernelTwins, EveryFormatHasBothPaths) {
   EXPECT_EQ(findRowSet(259, Path::Fast), nullptr);
 }
 
-// Registered twice with CTest: once as it is and once with RGBCURVES_PLAIN=1.
-TEST(RowKernelTwins, TheEnvironmentSwitchChoosesThePath) {
-  const char *plain = std::getenv("RGBCURVES_PLAIN");
-  const bool forced = plain != nullptr && std::strcmp(plain, "1") == 0;
-  EXPECT_EQ(hximaging::chosenPath(), forced ? Path::Plain : Path::Fast);
+TEST(RowKernelTwins, ThePlainSwitchChoosesThePath) {
+  const int32_t before = IR_TestPlainPathForced();
+  IR_TestForcePlainPath(1);
+  EXPECT_EQ(hximaging::chosenPath(), Path::Plain);
+  IR_TestForcePlainPath(0);
+  EXPECT_EQ(hximaging::chosenPath(), Path::Fast);
+  IR_TestForcePlainPath(before);
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "host/EffectCommands.h"
+#include "imaging/ImageConversion.h"
 #include "interface/HostInterface.h"
 #include "params/ParameterIndex.h"
+#include "render/PlainRows.h"
 #include "render/RenderCommand.h"
 #include "tests/render/RenderFixtures.h"
 
@@ -233,6 +235,17 @@ TEST_F(RenderCommand, OneRowFramesTakeAnyRowDistance) {
                               [](uint8_t b) { return b == kSentinel; }));
     }
   }
+}
+
+// The effect's plain rows and the conversion library's plain kernels answer one switch.
+TEST(PlainSwitch, IsOneForTheEffectAndTheConversionLibrary) {
+  RenderTestForcePlainRows(true);
+  EXPECT_EQ(IR_TestPlainPathForced(), 1);
+  RenderTestForcePlainRows(false);
+  EXPECT_FALSE(plainRowsForced());
+  IR_TestForcePlainPath(1);
+  EXPECT_TRUE(plainRowsForced());
+  IR_TestForcePlainPath(0);
 }
 
 } // namespace
