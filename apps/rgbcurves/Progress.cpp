@@ -5,10 +5,20 @@
 #include <unistd.h>
 
 namespace rgbcurves {
+namespace {
+thread_local ProgressListener *gThreadListener = nullptr;
+} // namespace
+
+void Progress::setThreadListener(ProgressListener *listener) {
+  gThreadListener = listener;
+}
 
 Progress::Progress(int64_t totalFrames)
-    : enabled_(::isatty(STDERR_FILENO) == 1), total_(totalFrames),
-      start_(std::chrono::steady_clock::now()), lastDrawn_(start_) {}
+    : listener_(gThreadListener), enabled_(!listener_ && ::isatty(STDERR_FILENO) == 1),
+      total_(totalFrames), start_(std::chrono::steady_clock::now()), lastDrawn_(start_) {
+  if (listener_)
+    listener_->framesExpected(totalFrames);
+}
 
 Progress::~Progress() {
   if (enabled_ && done_ > 0)
@@ -17,6 +27,8 @@ Progress::~Progress() {
 
 void Progress::frameDone() {
   ++done_;
+  if (listener_)
+    listener_->frameDone();
   if (!enabled_)
     return;
   const auto now = std::chrono::steady_clock::now();

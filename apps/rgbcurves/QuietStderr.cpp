@@ -22,13 +22,17 @@ void reportSanitizerFindingsTo(int fd) {
     __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<std::intptr_t>(fd)));
 }
 
-// The capture in force, for the exit handler; image I/O runs on one thread at a time.
+// The capture in force, for the exit handler. The descriptor is the process's: while
+// several threads read or write pictures (a batch's jobs), the first one in captures and the
+// last one out puts stderr back, all under gMutex.
 struct ActiveCapture {
   int saved = -1;
   int capture = -1;
   std::string file;
 };
 ActiveCapture *gActive = nullptr;
+int gHolders = 0;
+std::mutex gMutex;
 
 // What was captured, as one line: the library's lines joined, whitespace trimmed.
 std::string capturedLine(int fd) {
@@ -66,37 +70,37 @@ extern "C" void reportCaptureAtExit() {
 } // namespace
 
 QuietStderr::QuietStderr(const std::string &file) {
-  if (gActive)
-    return; // an enclosing capture is in force already
+  std::lock_guard lock(gMutex);
+  if (gHolders++ > 0)
+    return; // a capture is in force already, here or on another thread
   static std::once_flag once;
   std::call_once(once, [] { std::atexit(reportCaptureAtExit); });
   std::fflush(stderr);
   // In memory: a full disk cannot take the capture away.
-  capture_ = ::memfd_create("rgbcurves-stderr", MFD_CLOEXEC);
-  saved_ = ::dup(STDERR_FILENO);
-  if (capture_ < 0 || saved_ < 0 || ::dup2(capture_, STDERR_FILENO) < 0) {
-    if (capture_ >= 0)
-      ::close(capture_);
-    if (saved_ >= 0)
-      ::close(saved_);
-    capture_ = saved_ = -1;
+  const int capture = ::memfd_create("rgbcurves-stderr", MFD_CLOEXEC);
+  const int saved = ::dup(STDERR_FILENO);
+  if (capture < 0 || saved < 0 || ::dup2(capture, STDERR_FILENO) < 0) {
+    if (capture >= 0)
+      ::close(capture);
+    if (saved >= 0)
+      ::close(saved);
     return;
   }
-  outermost_ = true;
-  reportSanitizerFindingsTo(saved_);
-  gActive = new ActiveCapture{saved_, capture_, file};
+  reportSanitizerFindingsTo(saved);
+  gActive = new ActiveCapture{saved, capture, file};
 }
 
 QuietStderr::~QuietStderr() {
-  if (!outermost_)
+  std::lock_guard lock(gMutex);
+  if (--gHolders > 0 || !gActive)
     return;
   std::fflush(stderr);
+  ::dup2(gActive->saved, STDERR_FILENO);
+  reportSanitizerFindingsTo(STDERR_FILENO);
+  ::close(gActive->saved);
+  ::close(gActive->capture);
   delete gActive;
   gActive = nullptr;
-  ::dup2(saved_, STDERR_FILENO);
-  reportSanitizerFindingsTo(STDERR_FILENO);
-  ::close(saved_);
-  ::close(capture_);
 }
 
 } // namespace rgbcurves

@@ -16,11 +16,6 @@ public:
   ~QuietStderr();
   QuietStderr(const QuietStderr &) = delete;
   QuietStderr &operator=(const QuietStderr &) = delete;
-
-private:
-  int saved_ = -1;
-  int capture_ = -1;
-  bool outermost_ = false;
 };
 
 } // namespace rgbcurves

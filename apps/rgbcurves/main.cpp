@@ -132,6 +132,46 @@ int main(int argc, char **argv) {
   addMaxPixelsOption(*renderCommand, render.maxPixels);
   addEffectOption(*renderCommand, render.effect);
 
+  rgbcurves::BatchOptions batch;
+  auto *batchCommand = app.add_subcommand(
+      "batch", "Grade many images and videos into one folder, keeping their relative names; a "
+               "rerun skips outputs already complete");
+  batchCommand->add_option("INPUT", batch.inputs,
+                           "Images, videos, and folders (every image and video below them)");
+  batchCommand->add_option("--list", batch.list,
+                           "A file of input paths, one a line; - for standard input");
+  batchCommand->add_option("--out", batch.outDirectory, "The folder to write into")->required();
+  addLookOptions(*batchCommand, batch.look);
+  batchCommand
+      ->add_option("--format", batch.format, "Pixel format the effect gets the frames in, as for "
+                                             "render")
+      ->check(CLI::IsMember({"BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA"}));
+  batchCommand
+      ->add_option("--threads", batch.threads,
+                   "Frames graded at once within each video (default: the cores shared out "
+                   "among the jobs)")
+      ->check(CLI::Range(1, 1024));
+  batchCommand->add_option("--encoder", batch.encoder, "Video encoder by name, as for render");
+  batchCommand->add_option("--suffix", batch.suffix,
+                           "Added to each output's name before its extension (_graded: "
+                           "a.png becomes a_graded.png)");
+  batchCommand->add_option("--extension", batch.extension,
+                           "The outputs' file type (tif, exr, mkv...; default: each input's "
+                           "own)");
+  batchCommand->add_option("--jobs", batch.jobs, "Inputs graded at once (default: 1)")
+      ->check(CLI::Range(1, 16));
+  batchCommand->add_option("--report", batch.report,
+                           "A JSON Lines file with one record per input: status, seconds, "
+                           "frames, error");
+  batchCommand->add_flag("--force", batch.force, "Render outputs that are already complete too");
+  batchCommand->add_option("--shard", batch.shard,
+                           "I/N: grade the I-th of N parts of the sorted inputs (default: the "
+                           "task index of a Slurm job array or a Kubernetes Indexed Job)");
+  batchCommand->add_option("--shards", batch.shards,
+                           "N, the number of parts, where the scheduler gives only the index")
+      ->check(CLI::Range(1, 1 << 20));
+  addEffectOption(*batchCommand, batch.effect);
+
   rgbcurves::PlotOptions plot;
   auto *plotCommand = app.add_subcommand(
       "plot", "Draw the four curves as the effect evaluates them, with their control points");
@@ -200,6 +240,12 @@ int main(int argc, char **argv) {
       if (render.threads == 0)
         render.threads = int(std::max(1u, std::thread::hardware_concurrency()));
       return rgbcurves::runRender(render);
+    }
+    if (*batchCommand) {
+      if (batch.threads == 0)
+        batch.threads =
+            std::max(1, int(std::max(1u, std::thread::hardware_concurrency())) / batch.jobs);
+      return rgbcurves::runBatch(batch);
     }
     if (*plotCommand)
       return rgbcurves::runPlot(plot);

@@ -1,0 +1,175 @@
+// rgbcurves batch: many inputs graded into one folder with one look. Each output is renamed
+// into place only when complete and then recorded, so a rerun skips what is done; a bad input
+// is reported and the batch goes on.
+#include <atomic>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "apps/rgbcurves/BatchInputs.h"
+#include "apps/rgbcurves/BatchManifest.h"
+#include "apps/rgbcurves/BatchProgress.h"
+#include "apps/rgbcurves/BatchReport.h"
+#include "apps/rgbcurves/Commands.h"
+#include "apps/rgbcurves/EffectLocation.h"
+#include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/Shard.h"
+
+namespace rgbcurves {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything that decides an output's bytes besides the input: the look as the effect gets
+// it (preset files read, so an edited preset counts) and the render options.
+std::string lookHash(const BatchOptions &options, const std::vector<presets::Assignment> &look) {
+  std::string text = "rgbcurves look 1\n";
+  char line[64];
+  for (const auto &assignment : look) {
+    std::snprintf(line, sizeof line, "%d=%.17g\n", assignment.index, assignment.value);
+    text += line;
+  }
+  text += "format=" + options.format + "\nencoder=" + options.encoder + "\n";
+  return sha256Hex(text);
+}
+
+// One line whatever the reason says; without the input's name at its front, which the line
+// that reports it gives already.
+std::string reasonOf(const std::string &what, const std::string &input) {
+  std::string reason = what.rfind(input + ": ", 0) == 0 ? what.substr(input.size() + 2) : what;
+  for (char &c : reason)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  return reason;
+}
+
+struct Tally {
+  std::atomic<std::size_t> rendered{0}, skipped{0}, failed{0};
+};
+
+void gradeItem(const BatchItem &item, const BatchOptions &options, const std::string &effect,
+               const std::string &hash, BatchProgress &progress, BatchReport &report,
+               Tally &tally) {
+  const auto start = std::chrono::steady_clock::now();
+  ItemResult result{item.input, item.output, "done", 0, 0, ""};
+  ItemFrames frames(progress);
+  try {
+    const OutputRecord record = describeInput(item.input, hash);
+    if (!options.force && isComplete(item.output, record)) {
+      result.status = "skipped";
+    } else {
+      forgetRecord(item.output);
+      RenderOptions render{effect,         item.input,      item.output,    options.look,
+                           options.format, options.threads, options.encoder};
+      Progress::setThreadListener(&frames);
+      struct Unset {
+        ~Unset() { Progress::setThreadListener(nullptr); }
+      } unset;
+      runRender(render);
+      // A picture is one frame; a video counted its own.
+      if (frames.frames() == 0)
+        frames.frameDone();
+      result.frames = frames.frames();
+      writeRecord(item.output, record);
+    }
+  } catch (const std::exception &e) {
+    result.status = "failed";
+    result.frames = frames.frames();
+    result.error = reasonOf(e.what(), item.input);
+    progress.reportLine("rgbcurves: " + item.input + ": " + result.error);
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  (result.status == "failed"    ? tally.failed
+   : result.status == "skipped" ? tally.skipped
+                                : tally.rendered)++;
+  progress.fileDone(result.status == "done");
+  report.add(result);
+}
+
+} // namespace
+
+int runBatch(const BatchOptions &options) {
+  processUmask(); // before any thread starts
+
+  std::vector<std::string> paths = options.inputs;
+  if (!options.list.empty()) {
+    const auto listed = readInputList(options.list);
+    paths.insert(paths.end(), listed.begin(), listed.end());
+  }
+  if (paths.empty())
+    throw std::runtime_error("no inputs: give files or folders, or --list FILE");
+  std::error_code error;
+  fs::create_directories(options.outDirectory, error);
+  if (error || !fs::is_directory(options.outDirectory))
+    throw std::runtime_error("--out " + options.outDirectory + ": cannot make the folder" +
+                             (error ? ": " + error.message() : std::string()));
+
+  const auto all =
+      collectBatchItems(paths, {options.outDirectory, options.suffix, options.extension});
+  const Shard shard =
+      resolveShard(options.shard, std::size_t(options.shards), [](const char *name) {
+        const char *value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+      });
+  std::vector<BatchItem> items;
+  for (const std::size_t position : shardItems(all.size(), shard))
+    items.push_back(all[position]);
+
+  // Loaded once and held, so each render finds it loaded; the look is checked before any
+  // input is touched.
+  const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
+  const std::string hash = [&] {
+    Grader grader(library);
+    return lookHash(options, buildLook(options.look, grader.parameters()));
+  }();
+  for (const auto &item : items) {
+    fs::create_directories(fs::path(item.output).parent_path(), error);
+    if (error)
+      throw std::runtime_error(fs::path(item.output).parent_path().string() +
+                               ": cannot make the folder: " + error.message());
+  }
+
+  BatchReport report(options.report);
+  Tally tally;
+  BatchProgress progress(items.size());
+  {
+    std::atomic<std::size_t> next{0};
+    std::mutex stopMutex;
+    std::exception_ptr stop; // what ends the whole batch (the report cannot be written)
+    auto work = [&] {
+      try {
+        for (std::size_t i = next++; i < items.size(); i = next++)
+          gradeItem(items[i], options, library->path(), hash, progress, report, tally);
+      } catch (...) {
+        next = items.size();
+        std::lock_guard lock(stopMutex);
+        if (!stop)
+          stop = std::current_exception();
+      }
+    };
+    {
+      std::vector<std::jthread> jobs;
+      for (int j = 1; j < std::min<int>(options.jobs, int(items.size())); ++j)
+        jobs.emplace_back(work);
+      work();
+    }
+    if (stop)
+      std::rethrow_exception(stop);
+  }
+
+  std::string where;
+  if (shard.count > 1)
+    where = " (shard " + std::to_string(shard.index) + " of " + std::to_string(shard.count) + ": " +
+            std::to_string(items.size()) + " of " + std::to_string(all.size()) + " inputs)";
+  progress.finish("rgbcurves: batch" + where + ": " + std::to_string(tally.rendered) + " graded, " +
+                  std::to_string(tally.skipped) + " already complete, " +
+                  std::to_string(tally.failed) + " failed");
+  return tally.failed > 0 ? 1 : 0;
+}
+
+} // namespace rgbcurves

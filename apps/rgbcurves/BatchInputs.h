@@ -1,0 +1,34 @@
+// The inputs of a batch and where each one's output goes: files and folders from the command
+// line and from a list file, sorted and without repeats, each named relative to the folder
+// they all share so that the output folder keeps the inputs' layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rgbcurves {
+
+struct BatchItem {
+  std::string input;        // as it was given (or found under a folder given)
+  std::string relativeName; // the input's path below the shared folder
+  std::string output;       // the output folder joined with the relative name, renamed
+};
+
+struct NamingOptions {
+  std::string outDirectory;
+  std::string suffix;    // put after the file name's stem: "_graded" makes a_graded.png
+  std::string extension; // empty: the input's own; else the output's file type ("tif")
+};
+
+// Paths read from a list file ("-": standard input), one a line; blank lines and lines
+// that start with # are left out. Throws naming the file when it cannot be read.
+std::vector<std::string> readInputList(const std::string &path);
+
+// A folder stands for every picture and video below it (hidden entries and the output
+// folder left out); a file stands for itself, whatever its extension, so that a bad file
+// named by hand (or one that does not exist) is reported rather than passed over.
+// The items come sorted by input path with each file once, however often it was named.
+std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
+                                         const NamingOptions &naming);
+
+} // namespace rgbcurves

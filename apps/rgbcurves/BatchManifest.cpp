@@ -1,0 +1,145 @@
+#include "apps/rgbcurves/BatchManifest.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/mem.h>
+#include <libavutil/sha.h>
+}
+
+namespace rgbcurves {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRecordVersion = 1;
+
+// The temporary file is removed on every path but a successful rename.
+struct TemporaryRecord {
+  std::string path;
+  bool renamed = false;
+  ~TemporaryRecord() {
+    if (!path.empty() && !renamed)
+      ::unlink(path.c_str());
+  }
+};
+
+} // namespace
+
+mode_t processUmask() {
+  // Read once: setting it back and forth while other threads create files would race.
+  static const mode_t mask = [] {
+    const mode_t value = ::umask(0);
+    ::umask(value);
+    return value;
+  }();
+  return mask;
+}
+
+std::string recordPath(const std::string &output) {
+  const fs::path path(output);
+  std::string name = ".";
+  name.append(path.filename().string()).append(".rgbcurves.json");
+  return (path.parent_path() / name).string();
+}
+
+OutputRecord describeInput(const std::string &input, const std::string &lookHash) {
+  struct stat info {};
+  if (::stat(input.c_str(), &info) != 0)
+    throw std::runtime_error(input + ": " + std::strerror(errno));
+  OutputRecord record;
+  record.input = input;
+  record.inputSize = std::uintmax_t(info.st_size);
+  record.inputModified = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  record.lookHash = lookHash;
+  return record;
+}
+
+bool isComplete(const std::string &output, const OutputRecord &want) {
+  std::error_code error;
+  const auto size = fs::file_size(output, error);
+  if (error)
+    return false;
+  std::ifstream file(recordPath(output));
+  if (!file)
+    return false;
+  // Anything unreadable is no record: the output is made again.
+  const auto json = nlohmann::json::parse(file, nullptr, false);
+  if (!json.is_object() || json.value("version", 0) != kRecordVersion)
+    return false;
+  try {
+    // The input's path may be spelt otherwise from run to run; the output's name already
+    // ties it to the same relative name.
+    return json.at("input_size").get<std::uintmax_t>() == want.inputSize &&
+           json.at("input_modified_ns").get<std::int64_t>() == want.inputModified &&
+           json.at("look_sha256").get<std::string>() == want.lookHash &&
+           json.at("output_size").get<std::uintmax_t>() == size;
+  } catch (const nlohmann::json::exception &) {
+    return false;
+  }
+}
+
+void forgetRecord(const std::string &output) {
+  const std::string path = recordPath(output);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw std::runtime_error(path + ": cannot remove the old record: " + std::strerror(errno));
+}
+
+void writeRecord(const std::string &output, OutputRecord record) {
+  std::error_code error;
+  record.outputSize = fs::file_size(output, error);
+  if (error)
+    throw std::runtime_error(output + ": " + error.message());
+  const nlohmann::json json = {
+      {"version", kRecordVersion},      {"input", record.input},
+      {"input_size", record.inputSize}, {"input_modified_ns", record.inputModified},
+      {"look_sha256", record.lookHash}, {"output_size", record.outputSize}};
+  const std::string text = json.dump() + "\n";
+  const std::string target = recordPath(output);
+
+  TemporaryRecord temporary{target + ".XXXXXX"};
+  const int fd = ::mkstemp(temporary.path.data());
+  if (fd < 0) {
+    temporary.path.clear();
+    throw std::runtime_error(target + ": cannot be written: " + std::strerror(errno));
+  }
+  // mkstemp makes the file for the owner alone; a record gets the mode its output gets.
+  ::fchmod(fd, 0666 & ~processUmask());
+  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+  const int writeError = errno;
+  if (::close(fd) != 0 || !written)
+    throw std::runtime_error(target +
+                             ": cannot be written: " + std::strerror(written ? errno : writeError));
+  if (::rename(temporary.path.c_str(), target.c_str()) != 0)
+    throw std::runtime_error(target + ": cannot be written: " + std::strerror(errno));
+  temporary.renamed = true;
+}
+
+std::string sha256Hex(const std::string &text) {
+  struct AVSHA *sha = av_sha_alloc();
+  if (sha == nullptr)
+    throw std::bad_alloc();
+  av_sha_init(sha, 256);
+  av_sha_update(sha, reinterpret_cast<const uint8_t *>(text.data()), text.size());
+  uint8_t digest[32];
+  av_sha_final(sha, digest);
+  av_free(sha);
+  std::string hex;
+  char byte[3];
+  for (const uint8_t value : digest) {
+    std::snprintf(byte, sizeof byte, "%02x", value);
+    hex += byte;
+  }
+  return hex;
+}
+
+} // namespace rgbcurves

@@ -1,0 +1,49 @@
+// What made a batch output: a small record beside each output (".NAME.rgbcurves.json") of
+// the input's size and modification time, a hash of the look and the size of the output, so
+// that a rerun skips what is already complete. One record per output, written to a temporary
+// name and renamed, keeps shards that share an output folder from ever writing one file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+namespace rgbcurves {
+
+struct OutputRecord {
+  std::string input;
+  std::uintmax_t inputSize = 0;
+  std::int64_t inputModified = 0; // nanoseconds since the epoch
+  std::string lookHash;
+  std::uintmax_t outputSize = 0;
+  bool operator==(const OutputRecord &) const = default;
+};
+
+// Where the record of output is kept.
+std::string recordPath(const std::string &output);
+
+// The record that output would have if it were made from input with the look of lookHash
+// now; the output's size is left 0. Throws when the input cannot be examined.
+OutputRecord describeInput(const std::string &input, const std::string &lookHash);
+
+// True when output exists with the size its record gives and the record equals want (all
+// but the output size): the output was made from this very input with this look.
+bool isComplete(const std::string &output, const OutputRecord &want);
+
+// Removes the record of output before it is replaced, so that a run stopped between the
+// replacement and the new record can never pass the new output off as the old one.
+void forgetRecord(const std::string &output);
+
+// Writes the record of a finished output, the output's size filled in. Throws on failure.
+void writeRecord(const std::string &output, OutputRecord record);
+
+// The process's file-creation mask, read on the first call: make that call before starting
+// threads.
+mode_t processUmask();
+
+// SHA-256 of text, in hexadecimal.
+std::string sha256Hex(const std::string &text);
+
+} // namespace rgbcurves

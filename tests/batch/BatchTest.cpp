@@ -1,0 +1,346 @@
+// rgbcurves batch on folders the tests make: outputs keep the inputs' layout and equal
+// rgbcurves render of each input; a rerun skips what is complete and redoes what changed; a
+// bad input is reported and the rest graded; a batch killed midway leaves no partial file
+// under a final name and a rerun completes it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/apps/CliRunner.h"
+#include "tests/apps/TestPictures.h"
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::readFile;
+using clitest::runCli;
+using clitest::ScratchDirectory;
+using clitest::shell;
+
+constexpr const char *kLook = R"({"curves": {"master": [[0, 0], [80, 110], [255, 255]],
+                                              "blue": [[0, 20], [255, 230]]}})";
+
+// The files below root that are not hidden, as paths relative to it, sorted.
+std::vector<std::string> visibleFiles(const fs::path &root) {
+  std::vector<std::string> names;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename().string().front() == '.') {
+      if (it->is_directory())
+        it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file())
+      names.push_back(it->path().lexically_relative(root).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> hiddenFiles(const fs::path &root) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && entry.path().filename().string().front() == '.')
+      names.push_back(entry.path().lexically_relative(root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The report's records by input: its status and frames.
+std::map<std::string, nlohmann::json> readReport(const std::string &path) {
+  std::map<std::string, nlohmann::json> records;
+  std::istringstream lines(readFile(path));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto record = nlohmann::json::parse(line);
+    records[record.at("input").get<std::string>()] = record;
+  }
+  return records;
+}
+
+std::map<std::string, std::string> statuses(const std::string &reportPath) {
+  std::map<std::string, std::string> result;
+  for (const auto &[input, record] : readReport(reportPath))
+    result[fs::path(input).filename().string()] = record.at("status").get<std::string>();
+  return result;
+}
+
+// The video's decoded frames, one checksum each: equal when the pictures are.
+std::string frameChecksums(const std::string &path) {
+  return shell("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 - | grep -v '^#'");
+}
+
+void makeVideo(const std::string &path, int frames, int width = 48, int height = 32) {
+  shell("ffmpeg -v error -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+        std::to_string(height) + ":rate=25 -frames:v " + std::to_string(frames) + " -c:v ffv1 '" +
+        path + "'");
+}
+
+// Files compared whole, without printing their bytes when they differ.
+#define EXPECT_SAME_BYTES(a, b) EXPECT_TRUE((a) == (b)) << #a " differs from " #b
+
+class Batch : public testing::Test {
+protected:
+  ScratchDirectory dir;
+  std::string in = dir / "in";
+  std::string out = dir / "in/graded"; // inside the inputs: a rerun must not grade its outputs
+  std::string look = dir / "look.json";
+
+  void SetUp() override {
+    fs::create_directories(in + "/day1");
+    fs::create_directories(in + "/day2");
+    clitest::writeFile(look, kLook);
+    clitest::writePicture(in + "/a.png", clitest::makePattern(21, 13, 4, OIIO::TypeDesc::UINT8, 1));
+    clitest::writePicture(in + "/day1/b.tif",
+                          clitest::makePattern(17, 9, 3, OIIO::TypeDesc::UINT16, 2));
+    clitest::writePicture(in + "/day1/c.exr",
+                          clitest::makePattern(11, 7, 4, OIIO::TypeDesc::FLOAT, 3));
+    clitest::writePicture(in + "/day2/.hidden.png",
+                          clitest::makePattern(5, 5, 3, OIIO::TypeDesc::UINT8, 4));
+    clitest::writeFile(in + "/day2/notes.txt", "not a picture");
+    makeVideo(in + "/day2/clip.mkv", 6);
+  }
+
+  clitest::RunResult batch(std::vector<std::string> extra) {
+    std::vector<std::string> args = {"batch", in,       "--out", out,         "--preset",
+                                     look,    "--jobs", "3",     "--encoder", "ffv1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runCli(args);
+  }
+
+  // What rgbcurves render makes of input with the same look.
+  std::string rendered(const std::string &input, const std::string &name,
+                       std::vector<std::string> extra = {}) {
+    const std::string path = dir / ("reference-" + name);
+    std::vector<std::string> args = {"render", input, path, "--preset", look, "--encoder", "ffv1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = runCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return fs::path(input).extension() == ".mkv" ? frameChecksums(path) : readFile(path);
+  }
+};
+
+TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
+  const std::string report = dir / "report.jsonl";
+  auto r = batch({"--report", report});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
+  EXPECT_EQ(visibleFiles(out),
+            (std::vector<std::string>{"a.png", "day1/b.tif", "day1/c.exr", "day2/clip.mkv"}));
+  EXPECT_SAME_BYTES(readFile(out + "/a.png"), rendered(in + "/a.png", "a.png"));
+  EXPECT_SAME_BYTES(readFile(out + "/day1/b.tif"), rendered(in + "/day1/b.tif", "b.tif"));
+  EXPECT_SAME_BYTES(readFile(out + "/day1/c.exr"), rendered(in + "/day1/c.exr", "c.exr"));
+  EXPECT_EQ(frameChecksums(out + "/day2/clip.mkv"), rendered(in + "/day2/clip.mkv", "clip.mkv"));
+
+  const auto records = readReport(report);
+  ASSERT_EQ(records.size(), 4u);
+  for (const auto &[input, record] : records) {
+    EXPECT_EQ(record.at("status"), "done") << input;
+    EXPECT_EQ(record.at("error"), nullptr) << input;
+    EXPECT_GE(record.at("seconds").get<double>(), 0) << input;
+    EXPECT_EQ(record.at("frames"), fs::path(input).extension() == ".mkv" ? 6 : 1) << input;
+  }
+
+  // Each step changes one thing; only the outputs it concerns are made again.
+  const auto before = fs::last_write_time(out + "/a.png");
+  using Statuses = std::map<std::string, std::string>;
+  const std::string done = "done", skipped = "skipped";
+  r = batch({"--report", report});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 0 graded, 4 already complete, 0 failed\n");
+  EXPECT_EQ(
+      statuses(report),
+      (Statuses{
+          {"a.png", skipped}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}));
+  EXPECT_EQ(fs::last_write_time(out + "/a.png"), before);
+
+  fs::last_write_time(in + "/day1/b.tif",
+                      fs::last_write_time(in + "/day1/b.tif") + std::chrono::seconds(1));
+  fs::remove(out + "/day2/clip.mkv");
+  r = batch({"--report", report});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(
+      statuses(report),
+      (Statuses{{"a.png", skipped}, {"b.tif", done}, {"c.exr", skipped}, {"clip.mkv", done}}));
+
+  // An edited output is no longer what its record says.
+  clitest::writeFile(out + "/a.png", "edited by hand");
+  r = batch({"--report", report});
+  EXPECT_EQ(
+      statuses(report),
+      (Statuses{{"a.png", done}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}));
+  EXPECT_SAME_BYTES(readFile(out + "/a.png"), rendered(in + "/a.png", "a.png"));
+
+  // The look is part of what made an output: the preset file's contents, not its name.
+  clitest::writeFile(look, R"({"curves": {"master": [[0, 0], [80, 140], [255, 255]]}})");
+  r = batch({"--report", report});
+  EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
+  EXPECT_SAME_BYTES(readFile(out + "/a.png"), rendered(in + "/a.png", "a.png"));
+  r = batch({"--report", report, "--set", "BLUE_POINT1_Y=30"});
+  EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
+  EXPECT_SAME_BYTES(readFile(out + "/day1/b.tif"),
+                    rendered(in + "/day1/b.tif", "b.tif", {"--set", "BLUE_POINT1_Y=30"}));
+  r = batch({"--report", report, "--set", "BLUE_POINT1_Y=30", "--force"});
+  EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
+}
+
+TEST_F(Batch, NamesTakeSuffixAndExtension) {
+  const auto r = runCli({"batch", in + "/a.png", in + "/day1/b.tif", "--out", dir / "tiffs",
+                         "--preset", look, "--suffix", "_graded", "--extension", "tif"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(visibleFiles(dir / "tiffs"),
+            (std::vector<std::string>{"a_graded.tif", "day1/b_graded.tif"}));
+  // TIFF stamps the time of writing: the pixels are compared.
+  runCli({"render", in + "/a.png", dir / "a.tif", "--preset", look});
+  EXPECT_EQ(clitest::readPicture(dir / "tiffs/a_graded.tif"), clitest::readPicture(dir / "a.tif"));
+}
+
+TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
+  clitest::writeFile(in + "/day1/broken.png", "not a png at all");
+  clitest::writeFile(in + "/day2/broken.mkv", "not a video either");
+  const std::string list = dir / "list.txt", report = dir / "report.jsonl";
+  clitest::writeFile(list, "# inputs\n" + in + "/a.png\n" + in + "/day1/broken.png\n\n" + in +
+                               "/day2/broken.mkv\n" + in + "/day2/missing.png\n" + in +
+                               "/day2/notes.txt\n" + in + "/day1/b.tif\n");
+  const auto r =
+      runCli({"batch", "--list", list, "--out", out, "--preset", look, "--report", report});
+  EXPECT_EQ(r.exitCode, 1);
+
+  // One line for each bad input, naming it, then the count.
+  std::vector<std::string> lines;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u) << r.err;
+  const std::string bad[] = {in + "/day1/broken.png", in + "/day2/broken.mkv",
+                             in + "/day2/missing.png", in + "/day2/notes.txt"};
+  for (std::size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(lines[i].rfind("rgbcurves: " + bad[i] + ": ", 0), 0u) << lines[i];
+  EXPECT_EQ(lines[4], "rgbcurves: batch: 2 graded, 0 already complete, 4 failed");
+
+  const auto records = readReport(report);
+  ASSERT_EQ(records.size(), 6u);
+  for (const auto &input : bad) {
+    EXPECT_EQ(records.at(input).at("status"), "failed") << input;
+    EXPECT_NE(records.at(input).at("error").get<std::string>(), "") << input;
+  }
+  EXPECT_EQ(records.at(in + "/a.png").at("status"), "done");
+  // Nothing is left of the failed ones, not even a temporary file.
+  EXPECT_EQ(visibleFiles(out), (std::vector<std::string>{"a.png", "day1/b.tif"}));
+  EXPECT_EQ(hiddenFiles(out),
+            (std::vector<std::string>{".a.png.rgbcurves.json", "day1/.b.tif.rgbcurves.json"}));
+}
+
+TEST_F(Batch, RefusalsNameTheProblem) {
+  clitest::writeFile(dir / "file", "");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::string err;
+  } cases[] = {
+      {{"batch", "--out", dir / "o"},
+       {},
+       "rgbcurves: no inputs: give files or folders, or --list FILE\n"},
+      {{"batch", in, "--out", dir / "file"},
+       {},
+       "rgbcurves: --out " + (dir / "file") + ": cannot make the folder: Not a directory\n"},
+      {{"batch", in, "--out", dir / "o", "--shard", "4/4"},
+       {},
+       "rgbcurves: --shard 4/4: expected I/N with N at least 1 and I from 0 to N - 1, such as "
+       "0/4\n"},
+      {{"batch", in, "--out", dir / "o"},
+       {"JOB_COMPLETION_INDEX=1"},
+       "rgbcurves: JOB_COMPLETION_INDEX is set: give the job's completions as --shards N\n"},
+      {{"batch", in, "--out", dir / "o", "--preset", dir / "none.json"},
+       {},
+       "rgbcurves: " + (dir / "none.json") +
+           ": cannot open the preset file: No such file or directory\n"},
+      {{"batch", dir / "o", "--out", dir / "o2"}, {}, ""},
+  };
+  fs::create_directories(dir / "o");
+  for (const auto &c : cases) {
+    const auto r = runCli(c.args, c.environment);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "rgbcurves: no pictures or videos to grade in " + (dir / "o") + "\n");
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.args.back();
+    }
+    EXPECT_NE(r.exitCode, 0) << c.args.back();
+  }
+}
+
+// Starts rgbcurves without waiting for it; its output goes nowhere.
+pid_t startCli(const std::vector<std::string> &arguments) {
+  std::vector<char *> argv{const_cast<char *>(RGBCURVES_CLI_PATH)};
+  for (const auto &a : arguments)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, RGBCURVES_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {
+  const std::string clips = dir / "clips", graded = dir / "graded";
+  fs::create_directories(clips);
+  for (const char *name : {"c1.mkv", "c2.mkv", "c3.mkv", "c4.mkv"})
+    makeVideo(clips + "/" + name, 40, 96, 64);
+  const std::vector<std::string> args = {"batch", clips,       "--out", graded,      "--preset",
+                                         look,    "--encoder", "ffv1",  "--threads", "1"};
+
+  // Killed outright (no handler runs) while the second clip is being written.
+  const pid_t pid = startCli(args);
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto midway = [&] {
+    std::error_code error;
+    return fs::exists(graded + "/c1.mkv", error) && hiddenFiles(graded).size() == 2;
+  };
+  while (!midway() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before it could be killed";
+
+  // A final name holds a whole file; the one being written is under a hidden name only.
+  const auto finished = visibleFiles(graded);
+  ASSERT_FALSE(finished.empty());
+  EXPECT_LT(finished.size(), 4u);
+  for (const auto &name : finished)
+    EXPECT_EQ(frameChecksums(graded + "/" + name), rendered(clips + "/" + name, name)) << name;
+
+  const std::string report = dir / "report.jsonl";
+  std::vector<std::string> rerun = args;
+  rerun.insert(rerun.end(), {"--report", report});
+  const auto r = runCli(rerun);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(visibleFiles(graded),
+            (std::vector<std::string>{"c1.mkv", "c2.mkv", "c3.mkv", "c4.mkv"}));
+  for (const auto &[input, record] : readReport(report)) {
+    const std::string name = fs::path(input).filename().string();
+    const bool wasDone = std::find(finished.begin(), finished.end(), name) != finished.end();
+    EXPECT_EQ(record.at("status"), wasDone ? "skipped" : "done") << name;
+    EXPECT_EQ(frameChecksums(graded + "/" + name), rendered(clips + "/" + name, name)) << name;
+  }
+}
+
+} // namespace
