@@ -143,8 +143,9 @@ int main(int argc, char **argv) {
   batchCommand->add_option("--out", batch.outDirectory, "The folder to write into")->required();
   addLookOptions(*batchCommand, batch.look);
   batchCommand
-      ->add_option("--format", batch.format, "Pixel format the effect gets the frames in, as for "
-                                             "render")
+      ->add_option("--format", batch.format,
+                   "Pixel format the effect gets the frames in, as for "
+                   "render")
       ->check(CLI::IsMember({"BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA"}));
   batchCommand
       ->add_option("--threads", batch.threads,
@@ -167,8 +168,9 @@ int main(int argc, char **argv) {
   batchCommand->add_option("--shard", batch.shard,
                            "I/N: grade the I-th of N parts of the sorted inputs (default: the "
                            "task index of a Slurm job array or a Kubernetes Indexed Job)");
-  batchCommand->add_option("--shards", batch.shards,
-                           "N, the number of parts, where the scheduler gives only the index")
+  batchCommand
+      ->add_option("--shards", batch.shards,
+                   "N, the number of parts, where the scheduler gives only the index")
       ->check(CLI::Range(1, 1 << 20));
   addEffectOption(*batchCommand, batch.effect);
 
