@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +21,7 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/Shard.h"
+#include "presets/Timeline.h"
 
 namespace rgbcurves {
 namespace {
@@ -26,13 +29,30 @@ namespace {
 namespace fs = std::filesystem;
 
 // Everything that decides an output's bytes besides the input: the look as the effect gets
-// it (preset files read, so an edited preset counts) and the render options.
-std::string lookHash(const BatchOptions &options, const std::vector<presets::Assignment> &look) {
+// it (preset and look files read, so an edited one counts), the timeline as read (its file
+// and the looks it names) and the render options.
+std::string lookHash(const BatchOptions &options, const presets::Parameters &params) {
   std::string text = "rgbcurves look 1\n";
   char line[64];
-  for (const auto &assignment : look) {
+  for (const auto &assignment : buildLook(options.look, params)) {
     std::snprintf(line, sizeof line, "%d=%.17g\n", assignment.index, assignment.value);
     text += line;
+  }
+  if (!options.timeline.empty()) {
+    std::ifstream file(options.timeline, std::ios::binary);
+    text += "timeline file\n";
+    text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const presets::Timeline timeline = presets::readTimelineFile(options.timeline, params);
+    for (const auto &keyframe : timeline.keyframes()) {
+      std::snprintf(line, sizeof line, "\nkeyframe %.17g %d:", keyframe.position,
+                    int(keyframe.interpolation));
+      text += line;
+      for (const double value : keyframe.values) {
+        std::snprintf(line, sizeof line, " %.17g", value);
+        text += line;
+      }
+    }
+    text += "\n";
   }
   text += "format=" + options.format + "\nencoder=" + options.encoder + "\n";
   return sha256Hex(text);
@@ -64,8 +84,8 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
       result.status = "skipped";
     } else {
       forgetRecord(item.output);
-      RenderOptions render{effect,         item.input,      item.output,    options.look,
-                           options.format, options.threads, options.encoder};
+      RenderOptions render{effect,           item.input,     item.output,     options.look,
+                           options.timeline, options.format, options.threads, options.encoder};
       Progress::setThreadListener(&frames);
       struct Unset {
         ~Unset() { Progress::setThreadListener(nullptr); }
@@ -125,7 +145,7 @@ int runBatch(const BatchOptions &options) {
   const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
   const std::string hash = [&] {
     Grader grader(library);
-    return lookHash(options, buildLook(options.look, grader.parameters()));
+    return lookHash(options, grader.parameters());
   }();
   for (const auto &item : items) {
     fs::create_directories(fs::path(item.output).parent_path(), error);

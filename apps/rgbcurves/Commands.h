@@ -40,6 +40,7 @@ struct BatchOptions {
   std::string list;                // a file of input paths, one a line ("-": standard input)
   std::string outDirectory;
   std::vector<LookItem> look;
+  std::string timeline;  // as render's
   std::string format;    // as render's
   int threads = 0;       // frames at once within each input; 0: the cores shared by the jobs
   std::string encoder;   // as render's

@@ -142,6 +142,7 @@ int main(int argc, char **argv) {
                            "A file of input paths, one a line; - for standard input");
   batchCommand->add_option("--out", batch.outDirectory, "The folder to write into")->required();
   addLookOptions(*batchCommand, batch.look);
+  addTimelineOption(*batchCommand, batch.timeline);
   batchCommand
       ->add_option("--format", batch.format,
                    "Pixel format the effect gets the frames in, as for "

@@ -197,6 +197,40 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
   EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
 }
 
+TEST_F(Batch, ATimelineIsPartOfTheLook) {
+  const std::string timeline = dir / "fade.json", report = dir / "report.jsonl";
+  clitest::writeFile(dir / "start.json",
+                     R"({"curves": {"master": [[0, 0], [128, 100], [255, 255]]}})");
+  auto writeTimeline = [&](const char *end) {
+    clitest::writeFile(
+        timeline,
+        std::string(
+            R"({"version": 1, "keyframes": [{"time": 0, "look": "start.json"}, {"time": 0.2, "look": {"curves": {"master": [[0, 0], [128, )") +
+            end + R"(], [255, 255]]}}}]})");
+  };
+  writeTimeline("180");
+  const std::string clip = in + "/day2/clip.mkv";
+  const std::vector<std::string> args = {"batch",      clip,     "--out",     dir / "t",
+                                         "--timeline", timeline, "--encoder", "ffv1",
+                                         "--report",   report,   "--preset",  look};
+  auto r = runCli(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(frameChecksums(dir / "t/clip.mkv"),
+            rendered(clip, "clip.mkv", {"--timeline", timeline}));
+  r = runCli(args);
+  EXPECT_EQ(statuses(report), (std::map<std::string, std::string>{{"clip.mkv", "skipped"}}));
+  // A look that the timeline names is read for the hash as the timeline reads it.
+  clitest::writeFile(dir / "start.json",
+                     R"({"curves": {"master": [[0, 0], [128, 90], [255, 255]]}})");
+  r = runCli(args);
+  EXPECT_EQ(statuses(report), (std::map<std::string, std::string>{{"clip.mkv", "done"}}));
+  writeTimeline("190");
+  r = runCli(args);
+  EXPECT_EQ(statuses(report), (std::map<std::string, std::string>{{"clip.mkv", "done"}}));
+  EXPECT_EQ(frameChecksums(dir / "t/clip.mkv"),
+            rendered(clip, "clip.mkv", {"--timeline", timeline}));
+}
+
 TEST_F(Batch, NamesTakeSuffixAndExtension) {
   const auto r = runCli({"batch", in + "/a.png", in + "/day1/b.tif", "--out", dir / "tiffs",
                          "--preset", look, "--suffix", "_graded", "--extension", "tif"});
