@@ -232,14 +232,13 @@ TEST_F(Batch, ATimelineIsPartOfTheLook) {
 }
 
 TEST_F(Batch, NamesTakeSuffixAndExtension) {
-  const auto r = runCli({"batch", in + "/a.png", in + "/day1/b.tif", "--out", dir / "tiffs",
-                         "--preset", look, "--suffix", "_graded", "--extension", "tif"});
+  const auto r = runCli({"batch", in + "/a.png", in + "/day1/b.tif", "--out", dir / "pngs",
+                         "--preset", look, "--suffix", "_graded", "--extension", "png"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(visibleFiles(dir / "tiffs"),
-            (std::vector<std::string>{"a_graded.tif", "day1/b_graded.tif"}));
-  // TIFF stamps the time of writing: the pixels are compared.
-  runCli({"render", in + "/a.png", dir / "a.tif", "--preset", look});
-  EXPECT_EQ(clitest::readPicture(dir / "tiffs/a_graded.tif"), clitest::readPicture(dir / "a.tif"));
+  EXPECT_EQ(visibleFiles(dir / "pngs"),
+            (std::vector<std::string>{"a_graded.png", "day1/b_graded.png"}));
+  EXPECT_SAME_BYTES(readFile(dir / "pngs/day1/b_graded.png"),
+                    rendered(in + "/day1/b.tif", "b.png"));
 }
 
 TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
