@@ -41,6 +41,7 @@ void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
           "A look file: a JSON preset (.json) or a curve file (.acv); repeatable")
       ->type_name("FILE")
       ->expected(1)
+      ->allow_extra_args(false) // one value each: a positional may follow
       ->trigger_on_parse();
   command
       .add_option_function<std::vector<std::string>>(
@@ -53,6 +54,7 @@ void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
           "by path; repeatable")
       ->type_name("NAME")
       ->expected(1)
+      ->allow_extra_args(false) // one value each: a positional may follow
       ->trigger_on_parse();
   command
       .add_option_function<std::vector<std::string>>(
@@ -65,6 +67,7 @@ void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
           "choices by text or number, checkboxes on/off; repeatable")
       ->type_name("NAME=VALUE")
       ->expected(1)
+      ->allow_extra_args(false) // one value each: a positional may follow
       ->trigger_on_parse();
 }
 
@@ -186,6 +189,31 @@ int main(int argc, char **argv) {
   addMaxPixelsOption(*plotCommand, plot.maxPixels);
   addEffectOption(*plotCommand, plot.effect);
 
+  rgbcurves::ExportLutOptions lut;
+  auto *lutCommand = app.add_subcommand(
+      "export-lut", "Write the look as a colour lookup table: .cube (1D or 3D) or a Hald CLUT "
+                    "picture (.png, .tif), sampled through the effect");
+  // LOOK... OUTPUT: one list, split after parsing (a list before a single positional would
+  // take every word).
+  lutCommand
+      ->add_option("LOOK... OUTPUT", lut.looks,
+                   "Looks by name or path, applied first, in order; then the table to write, "
+                   "whose extension chooses the type")
+      ->required();
+  addLookOptions(*lutCommand, lut.look);
+  auto *oneD = lutCommand->add_flag("--1d", lut.oneD,
+                                    "A 1D table (the default when the qualifier selects every "
+                                    "pixel alike; refused when it does not)");
+  lutCommand->add_flag("--3d", lut.threeD, "A 3D table even when a 1D one would hold the look")
+      ->excludes(oneD);
+  lutCommand->add_option("--size", lut.size,
+                         "Entries per channel: 2 to 65536 for 1D (default 1024), 17 to 65 for 3D "
+                         "(default 33)");
+  lutCommand->add_option("--level", lut.level, "Hald CLUT level, 8 to 16 (default 8)")
+      ->check(CLI::Range(8, 16));
+  lutCommand->add_option("--title", lut.title, "The .cube TITLE (default: the output's name)");
+  addEffectOption(*lutCommand, lut.effect);
+
   rgbcurves::DemoOptions demo;
   demo.directory = "demo-output";
   auto *demoCommand = app.add_subcommand(
@@ -252,6 +280,11 @@ int main(int argc, char **argv) {
     }
     if (*plotCommand)
       return rgbcurves::runPlot(plot);
+    if (*lutCommand) {
+      lut.output = lut.looks.back();
+      lut.looks.pop_back();
+      return rgbcurves::runExportLut(lut);
+    }
     if (*demoCommand)
       return rgbcurves::runDemo(demo);
     if (*serveCommand)
