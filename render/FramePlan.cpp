@@ -8,6 +8,7 @@
 #include "render/CurveEvaluation.h"
 #include "render/MaskPlane.h"
 #include "render/PlainRows.h"
+#include "render/VectorRowSelection.h"
 
 namespace HXFilter {
 
@@ -112,15 +113,29 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     ascending = ascending && (curve.x == nullptr || pointsAscend(curve.x, curve.n));
   const CurvePath evaluated =
       ascending && !plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
+  // The widest vector rows the processor has, for curves of ascending points.
+  const InstructionSet widest = plainRows ? InstructionSet::Plain : chosenInstructionSet();
+  const auto evaluatedRow = [&](InstructionSet *set) {
+    if (evaluated == CurvePath::EvaluatedAscending) {
+      if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights)) {
+        *set = widest;
+        return row;
+      }
+    }
+    *set = InstructionSet::Plain;
+    return selectCorrectRow(mode, weights, evaluated);
+  };
 
   // One weight for every pixel and an output channel that depends on its own input channel
   // only (composite or mask): an integer BGRA frame is a lookup per channel.
   if (!plainRows && weights == WeightSource::Constant && mode != OutputMode::Luma &&
       region.sourceFormat == region.destinationFormat &&
       codeTablePays(region.sourceFormat, pixels)) {
-    const CorrectRowFunction chainRow = selectCorrectRow(mode, weights, evaluated);
+    InstructionSet set = InstructionSet::Plain;
+    const CorrectRowFunction chainRow = evaluatedRow(&set);
     if (codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width)) {
       route_ = FrameRoute::CodeTable;
+      instructionSet_ = set;
       correctRow_ = chainRow;
       return true;
     }
@@ -139,7 +154,9 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
       correction_.memos[c] = memos_.memo(c);
   }
   route_ = FrameRoute::Rows;
-  correctRow_ = selectCorrectRow(mode, weights, curvePath);
+  instructionSet_ = InstructionSet::Plain;
+  correctRow_ = curvePath == evaluated ? evaluatedRow(&instructionSet_)
+                                       : selectCorrectRow(mode, weights, curvePath);
   return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FramePlan.h"
+#include "render/InstructionSet.h"
 #include "render/PlainRows.h"
 #include "tests/render/RenderFixtures.h"
 
@@ -36,6 +37,7 @@ std::vector<Code> everyCode(int32_t width, int32_t height, uint32_t codeMax) {
 struct CurveShape {
   const char *name;
   std::vector<CurvePoint> master, red, green, blue;
+  bool ascending; // every curve's points, so the chain may take the vector rows
 };
 
 const CurveShape kShapes[] = {
@@ -43,18 +45,21 @@ const CurveShape kShapes[] = {
      {{0, 0}, {255, 255}},
      {{0, 0}, {255, 255}},
      {{0, 0}, {255, 255}},
-     {{0, 0}, {255, 255}}},
+     {{0, 0}, {255, 255}},
+     true},
     {"s curves",
      {{0, 0}, {64, 96}, {192, 160}, {255, 255}},
      {{0, 0}, {128, 150}, {255, 255}},
      {{0, 255}, {255, 0}},
-     {{20, 40}, {200, 220}}},
+     {{20, 40}, {200, 220}},
+     true},
     // Beyond 0..255 (results are clamped by the conversion back), and points out of order.
     {"overshoot, unordered",
      {{0, 0}, {30, 250}, {60, 5}, {255, 255}},
      {{0, 0}, {100, 50}, {100, 200}, {255, 255}},
      {{10, 10}, {0, 0}, {255, 255}},
-     {{50, 100}}},
+     {{50, 100}},
+     false},
 };
 
 struct Weight {
@@ -75,6 +80,10 @@ struct Format {
 
 const Format kFormats[] = {{"bgra", kPixelFormatBGRA_8, 67, 5},
                            {"Bgra", kPixelFormatBGRA_16, 257, 257}};
+
+constexpr HXFilter::InstructionSet kInstructionSets[] = {
+    HXFilter::InstructionSet::Plain, HXFilter::InstructionSet::Baseline,
+    HXFilter::InstructionSet::AVX2, HXFilter::InstructionSet::AVX512};
 
 template <typename Code> void checkFormat(const Format &format, uint32_t codeMax) {
   const std::vector<Code> source = everyCode<Code>(format.width, format.height, codeMax);
@@ -99,22 +108,32 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
                                  weight.name + ", view " + std::to_string(viewMode);
         const HXFilter::FrameRegion region{source.data(), rowBytes,    format.code,  nullptr,
                                            rowBytes,      format.code, format.width, format.height};
-        HXFilter::FramePlan plan;
-        ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << name;
-        ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << name;
-
-        std::vector<Code> tabled(source.size()), plain(source.size());
-        renderer.CorrectFrame(source.data(), rowBytes, format.code, tabled.data(), rowBytes,
-                              format.code, format.width, format.height, &settings.record);
-        std::vector<Code> inPlace = source;
-        renderer.CorrectFrame(inPlace.data(), rowBytes, format.code, inPlace.data(), rowBytes,
-                              format.code, format.width, format.height, &settings.record);
+        std::vector<Code> plain(source.size());
         HXFilter::RenderTestForcePlainRows(true);
         renderer.CorrectFrame(source.data(), rowBytes, format.code, plain.data(), rowBytes,
                               format.code, format.width, format.height, &settings.record);
         HXFilter::RenderTestForcePlainRows(false);
-        EXPECT_TRUE(tabled == plain) << name;
-        EXPECT_TRUE(inPlace == plain) << name << ", in place";
+        // The table built through the plain rows and through each vector twin.
+        for (HXFilter::InstructionSet isa : kInstructionSets) {
+          if (!HXFilter::processorHas(isa))
+            continue;
+          HXFilter::RenderTestCapInstructionSet(isa);
+          const std::string where = name + ", " + HXFilter::instructionSetName(isa);
+          HXFilter::FramePlan plan;
+          ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << where;
+          ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << where;
+          EXPECT_EQ(plan.instructionSet(), shape.ascending ? isa : HXFilter::InstructionSet::Plain)
+              << where;
+          std::vector<Code> tabled(source.size());
+          renderer.CorrectFrame(source.data(), rowBytes, format.code, tabled.data(), rowBytes,
+                                format.code, format.width, format.height, &settings.record);
+          std::vector<Code> inPlace = source;
+          renderer.CorrectFrame(inPlace.data(), rowBytes, format.code, inPlace.data(), rowBytes,
+                                format.code, format.width, format.height, &settings.record);
+          EXPECT_TRUE(tabled == plain) << where;
+          EXPECT_TRUE(inPlace == plain) << where << ", in place";
+        }
+        HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
       }
     }
   }

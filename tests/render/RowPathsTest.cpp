@@ -19,7 +19,9 @@
 #include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
+#include "render/InstructionSet.h"
 #include "render/KernelCache.h"
+#include "render/VectorRowSelection.h"
 #include "tests/render/RenderFixtures.h"
 
 namespace {
@@ -100,6 +102,12 @@ std::vector<CurveSet> curveSets() {
                    {{0, 0}, {128, 64}, {128, 64}, {128, 200}, {255, 255}},
                    {{60, 30}, {60, 90}},
                    {{0, 0}, {0, 0}, {0, 0}, {255, 255}}}});
+  // Signed zeros among the points: the vector rows must keep their signs.
+  sets.push_back({"signed zeros",
+                  {{{-0.0f, 0}, {128, -0.0f}, {255, 255}},
+                   {{0, 10}, {100, -0.0f}, {255, 255}},
+                   {{-0.0f, -0.0f}, {255, 255}},
+                   {{0, 30}, {64, -0.0f}, {200, 240}}}});
   // No points at all, a lone (0, 0) that is dropped as empty, and leading empty slots.
   sets.push_back({"empty", {{}, {}, {{0, 0}}, {{0, 0}, {0, 0}, {30, 200}}}});
   // Lines beyond the end points with slope -1, +1 and flat, and end points outside 0..255.
@@ -203,22 +211,23 @@ std::vector<float> planeWeights(size_t count) {
   return weights;
 }
 
-// The pixels through f, row by row in the widths above; in place when asked.
+// The pixels through f, row by row in the widths above; in place when asked. The rows are
+// moved offset floats along, off the alignment of the vectors, in both buffers.
 std::vector<float> runRows(CorrectRowFunction f, const std::vector<float> &pixels,
-                           const std::vector<float> &weights, const RowCorrection &c,
-                           bool inPlace) {
-  std::vector<float> out(pixels.size(), -7.0f);
+                           const std::vector<float> &weights, const RowCorrection &c, bool inPlace,
+                           size_t offset = 0) {
+  std::vector<float> in(offset), out(offset + pixels.size(), -7.0f);
+  in.insert(in.end(), pixels.begin(), pixels.end());
   if (inPlace)
-    out = pixels;
+    out = in;
   const int32_t total = static_cast<int32_t>(pixels.size() / 4);
   for (int32_t x = 0, row = 0; x < total; ++row) {
     const int32_t width = std::min(kRowWidths[row % std::size(kRowWidths)], total - x);
-    const float *in =
-        inPlace ? &out[4 * static_cast<size_t>(x)] : &pixels[4 * static_cast<size_t>(x)];
-    f(in, &out[4 * static_cast<size_t>(x)], &weights[static_cast<size_t>(x)], width, c);
+    const size_t at = offset + 4 * static_cast<size_t>(x);
+    f(inPlace ? &out[at] : &in[at], &out[at], &weights[static_cast<size_t>(x)], width, c);
     x += width;
   }
-  return out;
+  return std::vector<float>(out.begin() + static_cast<std::ptrdiff_t>(offset), out.end());
 }
 
 // Bit for bit, NaNs included; names the first pixel that differs.
@@ -310,11 +319,76 @@ TEST_P(FastRows, GiveThePlainBits) {
   }
 }
 
+// The vector rows of every instruction set this processor has, against the plain rows with
+// the bisection: each output mode, each weight source, rows of odd widths starting one float
+// off the vectors' alignment, into another row and in place.
+class VectorRows : public FastRows {};
+
+// The vector rows take curves of ascending points only; the plan keeps the others on the plain
+// rows.
+std::vector<CurveSet> ascendingCurveSets() {
+  std::vector<CurveSet> sets;
+  for (const CurveSet &set : curveSets()) {
+    bool ascending = true;
+    for (const auto &curve : set.curves) {
+      for (size_t i = 1; i < curve.size(); ++i)
+        ascending = ascending && curve[i - 1].x <= curve[i].x;
+    }
+    if (ascending)
+      sets.push_back(set);
+  }
+  return sets;
+}
+
+TEST_P(VectorRows, GiveThePlainBits) {
+  const RowCorrection &plain = curves->correction;
+  ASSERT_TRUE(allPointsAscend(plain));
+  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
+                                           HXFilter::InstructionSet::AVX2,
+                                           HXFilter::InstructionSet::AVX512};
+  for (const PixelSet &set : pixelSets()) {
+    const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
+    for (OutputMode mode : kModes) {
+      for (WeightSource source :
+           {WeightSource::Kernel, WeightSource::Plane, WeightSource::Constant}) {
+        for (float constant : {0.5f, 0.001f, kNaN}) {
+          if (source != WeightSource::Constant && constant != 0.5f)
+            continue;
+          RowCorrection c = plain;
+          c.constantWeight = constant;
+          const std::vector<float> expected =
+              runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
+                      weights, c, false, 0);
+          for (HXFilter::InstructionSet isa : sets) {
+            if (!HXFilter::processorHas(isa))
+              continue;
+            for (bool inPlace : {false, true}) {
+              const std::vector<float> actual = runRows(HXFilter::vectorRowFor(isa, mode, source),
+                                                        set.pixels, weights, c, inPlace, 1);
+              EXPECT_TRUE(sameBits(expected, actual, set.pixels))
+                  << set.name << ", " << modeName(mode) << ", weights " << static_cast<int>(source)
+                  << " (" << constant << "), " << HXFilter::instructionSetName(isa)
+                  << (inPlace ? ", in place" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Curves, FastRows, ::testing::ValuesIn(curveSets()), [](const auto &info) {
   std::string name = info.param.name;
   std::replace(name.begin(), name.end(), ' ', '_');
   return name;
 });
+
+INSTANTIATE_TEST_SUITE_P(Curves, VectorRows, ::testing::ValuesIn(ascendingCurveSets()),
+                         [](const auto &info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 // Channels with the same curve share a memo; a curve that differs in one point gets its own.
 TEST(CurveMemos, SameCurvesShareAMemoAndNoneIsHadWithoutRoom) {

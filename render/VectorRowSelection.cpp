@@ -1,0 +1,19 @@
+#include "render/VectorRowSelection.h"
+
+namespace HXFilter {
+
+CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights) {
+  switch (set) {
+  case InstructionSet::Baseline:
+    return baseline::selectVectorRow(mode, weights);
+  case InstructionSet::AVX2:
+    return avx2::selectVectorRow(mode, weights);
+  case InstructionSet::AVX512:
+    return avx512::selectVectorRow(mode, weights);
+  case InstructionSet::Plain:
+    break;
+  }
+  return nullptr;
+}
+
+} // namespace HXFilter

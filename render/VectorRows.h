@@ -1,0 +1,230 @@
+// The body of the vector rows, compiled once per instruction set: each translation unit that
+// includes it defines HX_VECTOR_NAMESPACE and HX_VECTOR_LANES and has its own target flags.
+// Everything here has internal linkage or lives in that namespace, so no function built for
+// a wide set can stand in for another unit's.
+//
+// A row goes HX_VECTOR_LANES pixels at a time through the same operations as the plain row,
+// in the same order and precision, lane by lane: the luma and chroma, the curves of points in
+// ascending X (the interval found by counting, as PointOrder::Ascending), the double-precision
+// step of the spline, the divisions, the blend. The last width % lanes pixels take the plain
+// row, which gives the same bits. Weights from the kernel are the kernel's own, called per
+// pixel.
+#pragma once
+
+#if !defined(HX_VECTOR_NAMESPACE) || !defined(HX_VECTOR_LANES)
+#error "define HX_VECTOR_NAMESPACE and HX_VECTOR_LANES before including VectorRows.h"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "render/CorrectRow.h"
+#include "render/VectorRowSelection.h"
+
+namespace HXFilter::HX_VECTOR_NAMESPACE {
+
+namespace {
+
+constexpr int kLanes = HX_VECTOR_LANES;
+typedef float Floats __attribute__((vector_size(4 * kLanes)));
+typedef int32_t Masks __attribute__((vector_size(4 * kLanes)));
+typedef double Doubles __attribute__((vector_size(8 * kLanes)));
+
+// v in every lane, its bits kept (adding it to zeros would turn −0 into +0).
+template <std::size_t... K> inline Floats splat(float v, std::index_sequence<K...>) {
+  return Floats{((void)K, v)...};
+}
+inline Floats broadcast(float v) {
+  return splat(v, std::make_index_sequence<kLanes>{});
+}
+
+inline Floats select(Masks m, Floats yes, Floats no) {
+  return m ? yes : no;
+}
+
+// The spline between the points that bracket v, found by counting the inner points not above
+// v; every point's X ascends. Lanes whose bracketing points share their X give v.
+inline Floats interpolateAscending(const CurveRef &c, Floats v) {
+  Floats xLo = broadcast(c.x[0]), yLo = broadcast(c.y[0]), dLo = broadcast(c.d[0]);
+  const int32_t hiStart = c.n > 1 ? 1 : 0;
+  Floats xHi = broadcast(c.x[hiStart]), yHi = broadcast(c.y[hiStart]),
+         dHi = broadcast(c.d[hiStart]);
+  for (int32_t i = 1; i < c.n - 1; ++i) {
+    const Masks notAbove = ~(broadcast(c.x[i]) > v);
+    xLo = select(notAbove, broadcast(c.x[i]), xLo);
+    yLo = select(notAbove, broadcast(c.y[i]), yLo);
+    dLo = select(notAbove, broadcast(c.d[i]), dLo);
+    xHi = select(notAbove, broadcast(c.x[i + 1]), xHi);
+    yHi = select(notAbove, broadcast(c.y[i + 1]), yHi);
+    dHi = select(notAbove, broadcast(c.d[i + 1]), dHi);
+  }
+  const Floats h = xHi - xLo;
+  const Floats a = (xHi - v) / h;
+  const Floats b = (v - xLo) / h;
+  const Floats s = ((a * a * a - a) * dLo + (b * b * b - b) * dHi) * (h * h);
+  const Floats line = a * yLo + b * yHi;
+  const Doubles value =
+      __builtin_convertvector(s, Doubles) / 6.0 + __builtin_convertvector(line, Doubles);
+  return select(h == 0.0f, v, __builtin_convertvector(value, Floats));
+}
+
+// evaluateCurve, lane by lane: the straight lines outside the points, the spline inside.
+inline Floats evaluate(const CurveRef &c, Floats v) {
+  if (c.x == nullptr || c.y == nullptr || c.n <= 0)
+    return v;
+  const float firstX = c.x[0], firstY = c.y[0];
+  const float lastX = c.x[c.n - 1], lastY = c.y[c.n - 1];
+  Floats below;
+  if (firstY == 0.0f)
+    below = v - firstX;
+  else if (firstY == 255.0f)
+    below = (firstX + 255.0f) - v;
+  else
+    below = select(v >= 0.0f, broadcast(firstY), firstY + v);
+  Floats above;
+  if (lastY == 0.0f)
+    above = lastX - v;
+  else if (lastY == 255.0f)
+    above = (v + 255.0f) - lastX;
+  else
+    above = select(v <= 255.0f, broadcast(lastY), v - (255.0f - lastY));
+  const Floats inside = c.d != nullptr ? interpolateAscending(c, v) : v;
+  return select(v < firstX, below, select(v > lastX, above, inside));
+}
+
+inline Floats blend(Floats curved, Floats value, Floats w) {
+  return (curved - value) * w + value;
+}
+
+inline Floats lumaOf(Floats r, Floats g, Floats b) {
+  return (0.299f * r + 0.587f * g) + 0.114f * b;
+}
+
+inline Floats load(const float *p) {
+  Floats v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store(Floats v, float *p) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Lane k of a mask picks element k·step + first (of two vectors side by side, or of one for
+// the second half when first + step·k passes kLanes).
+template <std::size_t... K>
+constexpr Masks indexMask(int32_t step, int32_t first, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(static_cast<int32_t>(K) * step + first)...};
+}
+constexpr Masks kEven = indexMask(2, 0, std::make_index_sequence<kLanes>{});
+constexpr Masks kOdd = indexMask(2, 1, std::make_index_sequence<kLanes>{});
+
+// Lane k picks element k / 2 of the first vector when k is even and of the second when it is
+// odd, from the start (Low) or from the middle (High): two vectors interleaved.
+template <std::size_t... K>
+constexpr Masks interleaveMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{
+      static_cast<int32_t>(from + static_cast<int32_t>(K) / 2 + (K % 2 == 1 ? kLanes : 0))...};
+}
+constexpr Masks kInterleaveLow = interleaveMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kInterleaveHigh = interleaveMask(kLanes / 2, std::make_index_sequence<kLanes>{});
+
+// kLanes pixels of four channels each, as four vectors of one channel each.
+struct Channels {
+  Floats c[4];
+};
+
+// Pixels 0 to kLanes − 1 from p: the even elements of the four vectors hold channels 0 and 2
+// by turns, the odd ones 1 and 3; the even and odd elements of those are the channels.
+inline Channels loadPixels(const float *p) {
+  const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
+               v3 = load(p + 3 * kLanes);
+  const Floats even01 = __builtin_shuffle(v0, v1, kEven), odd01 = __builtin_shuffle(v0, v1, kOdd);
+  const Floats even23 = __builtin_shuffle(v2, v3, kEven), odd23 = __builtin_shuffle(v2, v3, kOdd);
+  return {{__builtin_shuffle(even01, even23, kEven), __builtin_shuffle(odd01, odd23, kEven),
+           __builtin_shuffle(even01, even23, kOdd), __builtin_shuffle(odd01, odd23, kOdd)}};
+}
+
+// The inverse of loadPixels.
+inline void storePixels(const Channels &ch, float *p) {
+  const Floats even01 = __builtin_shuffle(ch.c[0], ch.c[2], kInterleaveLow);
+  const Floats even23 = __builtin_shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
+  const Floats odd01 = __builtin_shuffle(ch.c[1], ch.c[3], kInterleaveLow);
+  const Floats odd23 = __builtin_shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
+  store(__builtin_shuffle(even01, odd01, kInterleaveLow), p);
+  store(__builtin_shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
+  store(__builtin_shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
+  store(__builtin_shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
+}
+
+template <OutputMode Mode, WeightSource Weights>
+void correctRow(const float *in, float *out, const float *weights, int32_t width,
+                const RowCorrection &c) {
+  const int32_t grouped = width - width % kLanes;
+  for (int32_t x = 0; x < grouped; x += kLanes) {
+    // The group is read whole before any of it is written: in and out may be the same row.
+    const Channels pixels = loadPixels(in + 4 * static_cast<std::size_t>(x));
+    const Floats b = pixels.c[0], g = pixels.c[1], r = pixels.c[2], a = pixels.c[3];
+    Floats w;
+    if constexpr (Weights == WeightSource::Plane) {
+      w = load(weights + x);
+    } else if constexpr (Weights == WeightSource::Constant) {
+      w = broadcast(c.constantWeight);
+    } else {
+      alignas(sizeof(Floats)) float luma[kLanes], cb[kLanes], cr[kLanes], kernel[kLanes];
+      store(lumaOf(r, g, b), luma);
+      store((-0.168736f * r - 0.331264f * g) + 0.5f * b, cb);
+      store((0.5f * r - 0.418688f * g) - 0.081312f * b, cr);
+      for (int k = 0; k < kLanes; ++k)
+        kernel[k] = c.kernel(&luma[k], &cb[k], &cr[k], c.qualifier);
+      w = load(kernel);
+    }
+    Floats outB, outG, outR, outA;
+    if constexpr (Mode == OutputMode::Mask) {
+      outB = outG = outR = w;
+      outA = broadcast(1.0f);
+    } else {
+      // Every lane is evaluated; those at or below the threshold (or NaN) keep their colour.
+      const Masks corrects = w > kWeightThreshold;
+      const Floats redCurved = evaluate(c.red, r * 255.0f);
+      const Floats greenCurved = evaluate(c.green, g * 255.0f);
+      const Floats blueCurved = evaluate(c.blue, b * 255.0f);
+      const Floats r2 = select(corrects, blend(evaluate(c.master, redCurved) / 255.0f, r, w), r);
+      const Floats g2 = select(corrects, blend(evaluate(c.master, greenCurved) / 255.0f, g, w), g);
+      const Floats b2 = select(corrects, blend(evaluate(c.master, blueCurved) / 255.0f, b, w), b);
+      if constexpr (Mode == OutputMode::Luma) {
+        outB = outG = outR = lumaOf(r2, g2, b2);
+        outA = broadcast(1.0f);
+      } else {
+        outB = b2, outG = g2, outR = r2, outA = a;
+      }
+    }
+    storePixels({{outB, outG, outR, outA}}, out + 4 * static_cast<std::size_t>(x));
+  }
+  if (grouped < width) {
+    const CorrectRowFunction tail = selectCorrectRow(Mode, Weights, CurvePath::EvaluatedAscending);
+    tail(in + 4 * static_cast<std::size_t>(grouped), out + 4 * static_cast<std::size_t>(grouped),
+         Weights == WeightSource::Plane ? weights + grouped : weights, width - grouped, c);
+  }
+}
+
+} // namespace
+
+CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights) {
+  constexpr CorrectRowFunction rows[3][3] = {
+      {&correctRow<OutputMode::Composite, WeightSource::Kernel>,
+       &correctRow<OutputMode::Composite, WeightSource::Plane>,
+       &correctRow<OutputMode::Composite, WeightSource::Constant>},
+      {&correctRow<OutputMode::Luma, WeightSource::Kernel>,
+       &correctRow<OutputMode::Luma, WeightSource::Plane>,
+       &correctRow<OutputMode::Luma, WeightSource::Constant>},
+      {&correctRow<OutputMode::Mask, WeightSource::Kernel>,
+       &correctRow<OutputMode::Mask, WeightSource::Plane>,
+       &correctRow<OutputMode::Mask, WeightSource::Constant>},
+  };
+  return rows[static_cast<int>(mode)][static_cast<int>(weights)];
+}
+
+} // namespace HXFilter::HX_VECTOR_NAMESPACE
