@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -34,16 +35,19 @@ int runServe(const ServeOptions &options) {
                              ": not a loopback address; the editor has no login, so anyone "
                              "who reaches it can read the picture (add --allow-remote to "
                              "listen there anyway)");
-  if (isVideoPath(options.input))
-    throw std::runtime_error(options.input + ": the editor opens pictures only so far");
   const auto library = loadEffect(options.effect);
   const auto look = buildLook(options.look, Grader(library).parameters());
-  ImageFile source = options.input.empty() ? demoImage() : readImage(options.input);
-  const std::string name = options.input.empty()
-                               ? std::string("sample.png")
-                               : std::filesystem::path(options.input).filename().string();
-  serve::EditorSession session(library, std::move(source), options.input, name, look);
-  serve::EditorServer server(session, options.host, remote);
+  std::unique_ptr<serve::EditorSession> session;
+  if (isVideoPath(options.input))
+    session = std::make_unique<serve::EditorSession>(
+        library, std::make_unique<serve::VideoFrames>(options.input), options.input, look);
+  else if (options.input.empty())
+    session = std::make_unique<serve::EditorSession>(library, demoImage(), "", "sample.png", look);
+  else
+    session = std::make_unique<serve::EditorSession>(
+        library, readImage(options.input), options.input,
+        std::filesystem::path(options.input).filename().string(), look);
+  serve::EditorServer server(*session, options.host, remote);
 
   // SIGINT and SIGTERM stop the server in an orderly way (the scratch files go with it):
   // blocked here, before the server's threads start, and awaited by one thread of ours.

@@ -225,7 +225,8 @@ int main(int argc, char **argv) {
   rgbcurves::ServeOptions serve;
   auto *serveCommand = app.add_subcommand(
       "serve", "A curve editor in the browser, previewed by the effect; prints its address");
-  serveCommand->add_option("PICTURE", serve.input, "The picture to edit on (default: the demo's)");
+  serveCommand->add_option("INPUT", serve.input,
+                           "The picture or video to edit on (default: the demo's sample)");
   addLookOptions(*serveCommand, serve.look);
   serveCommand->add_option("--port", serve.port, "Port to listen on (default: a free one)")
       ->check(CLI::Range(0, 65535));

@@ -1,7 +1,8 @@
 """The editor of `rgbcurves serve` in a real browser: headless Chromium driven by Selenium.
 
-One server and one browser for all cases: starting them is most of the cost. The server is
-started on a 1080p picture that ffmpeg makes; the preview is asked for at 960 pixels wide.
+One server and one browser for the editing cases: starting them is most of the cost. The
+server is started on a 1080p picture that ffmpeg makes; the preview is asked for at 960 pixels
+wide. A video's frames are checked through the API alone.
 
 Environment (from CTest): RGBCURVES_CLI, the rgbcurves program.
 """
@@ -15,6 +16,7 @@ import statistics
 import subprocess
 import tempfile
 import unittest
+import urllib.error
 import urllib.request
 
 from selenium import webdriver
@@ -97,7 +99,7 @@ class EditorTest(unittest.TestCase):
              "-frames:v", "1", "-pix_fmt", "rgb24", cls.picture],
             check=True)
         cls.server = subprocess.Popen(
-            [CLI, "serve", cls.picture], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            [CLI, "serve", cls.picture], stdout=subprocess.PIPE, text=True)
         cls.url = cls.server.stdout.readline().strip()
         assert cls.url.startswith("http://127.0.0.1:"), cls.url
         cls.port = int(cls.url.rstrip("/").rsplit(":", 1)[1])
@@ -117,6 +119,7 @@ class EditorTest(unittest.TestCase):
         cls.browser.quit()
         cls.server.terminate()
         cls.server.wait(timeout=10)
+        cls.server.stdout.close()
         cls.work.cleanup()
 
     def js(self, script, *args):
@@ -285,6 +288,48 @@ class EditorTest(unittest.TestCase):
                                  capture_output=True, text=True, timeout=30)
         self.assertNotEqual(refused.returncode, 0)
         self.assertIn("--allow-remote", refused.stderr)
+
+
+class VideoFramesTest(unittest.TestCase):
+    """A video's frames, chosen by number, through the API the page's frame slider uses."""
+
+    def test_frames_by_number(self):
+        with tempfile.TemporaryDirectory(prefix="rgbcurves-serve-video-") as work:
+            clip = os.path.join(work, "clip.mp4")
+            subprocess.run(
+                ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25",
+                 "-t", "1", "-pix_fmt", "yuv420p", clip], check=True)
+            server = subprocess.Popen([CLI, "serve", clip], stdout=subprocess.PIPE, text=True)
+            try:
+                url = server.stdout.readline().strip()
+                with urllib.request.urlopen(url + "api/session") as r:
+                    source = json.load(r)["source"]
+                self.assertEqual((source["frames"], source["width"]), (25, 320))
+
+                def preview(frame):
+                    request = urllib.request.Request(
+                        url + "api/preview?width=160&frame=%d" % frame, data=b"{}")
+                    with urllib.request.urlopen(request) as r:
+                        return r.read()
+
+                # testsrc2 numbers its frames in the picture: each frame differs from the next.
+                self.assertEqual(preview(3), preview(3))
+                self.assertNotEqual(preview(3), preview(4))
+                self.assertEqual(preview(24), preview(24))
+                with self.assertRaises(urllib.error.HTTPError) as refused:
+                    preview(25)
+                self.assertEqual(refused.exception.code, 400)
+                self.assertEqual(refused.exception.read().decode(),
+                                 "frame 25 is out of range: expected 0 to 24")
+                request = urllib.request.Request(url + "api/export?frame=3", data=b"{}")
+                with urllib.request.urlopen(request) as r:
+                    self.assertIn('filename="clip-frame3-graded.png"',
+                                  r.headers["Content-Disposition"])
+                    self.assertEqual(r.read()[:8], b"\x89PNG\r\n\x1a\n")
+            finally:
+                server.terminate()
+                server.wait(timeout=10)
+                server.stdout.close()
 
 
 if __name__ == "__main__":

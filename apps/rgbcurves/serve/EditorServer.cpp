@@ -13,20 +13,34 @@ namespace {
 
 constexpr const char *kText = "text/plain; charset=utf-8";
 
+// A whole-number query parameter, within a range.
+int numberParameter(const httplib::Request &request, const char *name, int fallback, int low,
+                    int high) {
+  if (!request.has_param(name))
+    return fallback;
+  const std::string text = request.get_param_value(name);
+  long value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9' || value > high)
+      throw presets::Error(std::string(name) + " \"" + text.substr(0, 16) +
+                           "\": expected a whole number from " + std::to_string(low) + " to " +
+                           std::to_string(high));
+    value = value * 10 + (c - '0');
+  }
+  if (text.empty() || value < low || value > high)
+    throw presets::Error(std::string(name) + " " + text + " is out of range: expected " +
+                         std::to_string(low) + " to " + std::to_string(high));
+  return int(value);
+}
+
 // A width the page asks for, within what a screen shows.
 int widthParameter(const httplib::Request &request) {
-  if (!request.has_param("width"))
-    return 960;
-  const std::string text = request.get_param_value("width");
-  int width = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9' || width > 100000)
-      throw presets::Error("width \"" + text.substr(0, 16) + "\": expected a whole number");
-    width = width * 10 + (c - '0');
-  }
-  if (width < 1 || width > 16384)
-    throw presets::Error("width " + text + " is out of range: expected 1 to 16384");
-  return width;
+  return numberParameter(request, "width", 960, 1, 16384);
+}
+
+// The session checks the frame against the video's length.
+int frameParameter(const httplib::Request &request) {
+  return numberParameter(request, "frame", 0, 0, 1 << 30);
 }
 
 // Every handler's failures become one line of text: bad input 400, anything else 500.
@@ -115,29 +129,35 @@ void EditorServer::addRoutes() {
                 sendJson(out, session_.importLook(request.get_file_value("look").content,
                                                   file.content, file.filename));
               }));
-  server.Post(
-      "/api/preview", guarded([this](const httplib::Request &request, httplib::Response &out) {
-        const bool graded = request.get_param_value("graded") != "0";
-        const Picture picture = session_.preview(request.body, widthParameter(request), graded);
-        // RGBA for the page's canvas, which takes exactly these bytes.
-        std::string rgba(picture.pixels.size(), '\0');
-        for (size_t i = 0; i < picture.pixels.size(); i += 4) {
-          rgba[i] = char(picture.pixels[i + 2]);
-          rgba[i + 1] = char(picture.pixels[i + 1]);
-          rgba[i + 2] = char(picture.pixels[i]);
-          rgba[i + 3] = char(picture.pixels[i + 3]);
-        }
-        out.set_header("X-Width", std::to_string(picture.width));
-        out.set_header("X-Height", std::to_string(picture.height));
-        out.set_content(std::move(rgba), "application/octet-stream");
-      }));
+  server.Post("/api/preview",
+              guarded([this](const httplib::Request &request, httplib::Response &out) {
+                const bool graded = request.get_param_value("graded") != "0";
+                const Picture picture = session_.preview(request.body, widthParameter(request),
+                                                         graded, frameParameter(request));
+                // RGBA for the page's canvas, which takes exactly these bytes.
+                std::string rgba(picture.pixels.size(), '\0');
+                for (size_t i = 0; i < picture.pixels.size(); i += 4) {
+                  rgba[i] = char(picture.pixels[i + 2]);
+                  rgba[i + 1] = char(picture.pixels[i + 1]);
+                  rgba[i + 2] = char(picture.pixels[i]);
+                  rgba[i + 3] = char(picture.pixels[i + 3]);
+                }
+                out.set_header("X-Width", std::to_string(picture.width));
+                out.set_header("X-Height", std::to_string(picture.height));
+                out.set_content(std::move(rgba), "application/octet-stream");
+              }));
   server.Post("/api/export",
               guarded([this](const httplib::Request &request, httplib::Response &out) {
-                sendDownload(out, session_.gradedFile(request.body));
+                sendDownload(out, session_.gradedFile(request.body, frameParameter(request)));
               }));
-  server.Get("/api/source",
+  server.Get(
+      "/api/source", guarded([this](const httplib::Request &request, httplib::Response &out) {
+        sendDownload(out,
+                     session_.scaledSourceFile(widthParameter(request), frameParameter(request)));
+      }));
+  server.Get("/api/histograms",
              guarded([this](const httplib::Request &request, httplib::Response &out) {
-               sendDownload(out, session_.scaledSourceFile(widthParameter(request)));
+               sendJson(out, session_.histograms(frameParameter(request)));
              }));
   // Everything else: the page's files, from the compiled-in table only.
   server.Get(".*", [](const httplib::Request &request, httplib::Response &out) {

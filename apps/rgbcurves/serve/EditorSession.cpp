@@ -56,6 +56,22 @@ std::string lowercaseExtension(const std::string &name) {
   return extension;
 }
 
+// A video frame as a picture file of its depth would hold it, for the image writer: RGB.
+ImageFile frameImage(VideoFrames &video, int frame) {
+  ImageFile image;
+  image.picture = video.frame(frame);
+  image.spec = OIIO::ImageSpec(image.picture.width, image.picture.height, 3,
+                               video.deep() ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8);
+  return image;
+}
+
+json histogramsJson(const Histograms &histograms) {
+  json result = json::object();
+  for (int c = 0; c < presets::kCurveCount; ++c)
+    result[presets::kCurveNames[size_t(c)]] = histograms[size_t(c)];
+  return result;
+}
+
 } // namespace
 
 EditorSession::EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, ImageFile source,
@@ -78,6 +94,14 @@ EditorSession::EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, Im
   scratchDirectory_ = pattern;
 }
 
+EditorSession::EditorSession(std::shared_ptr<hostkit::EffectLibrary> library,
+                             std::unique_ptr<VideoFrames> video, std::string sourcePath,
+                             std::vector<presets::Assignment> startLook)
+    : EditorSession(std::move(library), frameImage(*video, 0), sourcePath,
+                    std::filesystem::path(sourcePath).filename().string(), std::move(startLook)) {
+  video_ = std::move(video);
+}
+
 EditorSession::~EditorSession() {
   std::error_code ignored;
   std::filesystem::remove_all(scratchDirectory_, ignored);
@@ -85,17 +109,44 @@ EditorSession::~EditorSession() {
 
 json EditorSession::describe() {
   std::lock_guard lock(mutex_);
-  json histograms = json::object();
-  for (int c = 0; c < presets::kCurveCount; ++c)
-    histograms[presets::kCurveNames[size_t(c)]] = histograms_[size_t(c)];
-  return {{"source",
-           {{"name", sourceName_},
-            {"path", sourcePath_},
-            {"width", source_.picture.width},
-            {"height", source_.picture.height}}},
+  selectFrame(0);
+  json source = {{"name", sourceName_},
+                 {"path", sourcePath_},
+                 {"width", source_.picture.width},
+                 {"height", source_.picture.height},
+                 {"frames", video_ ? video_->frameCount() : 1}};
+  if (video_)
+    source["frameRate"] = video_->frameRate();
+  return {{"source", source},
           {"parameters", json::parse(presets::parametersToJson(grader_.parameters()))},
-          {"histograms", histograms},
+          {"histograms", histogramsJson(histograms_)},
           {"look", evaluate(startLook_)}};
+}
+
+json EditorSession::histograms(int frame) {
+  std::lock_guard lock(mutex_);
+  selectFrame(frame);
+  return histogramsJson(histograms_);
+}
+
+void EditorSession::selectFrame(int frame) {
+  const int count = video_ ? video_->frameCount() : 1;
+  if (frame < 0 || frame >= count)
+    throw presets::Error("frame " + std::to_string(frame) + " is out of range: expected 0 to " +
+                         std::to_string(count - 1));
+  if (!video_ || frame == frame_)
+    return;
+  source_ = frameImage(*video_, frame);
+  histograms_ = histogramsOf(source_.picture);
+  scaled_.clear();
+  frame_ = frame;
+}
+
+std::string EditorSession::downloadName(const std::string &suffix) const {
+  const std::filesystem::path name(sourceName_);
+  if (video_)
+    return name.stem().string() + "-frame" + std::to_string(frame_) + suffix + ".png";
+  return name.stem().string() + suffix + name.extension().string();
 }
 
 std::vector<presets::Assignment> EditorSession::readLook(const std::string &presetText) {
@@ -154,8 +205,9 @@ const Picture &EditorSession::scaledSource(int width) {
   return found->second;
 }
 
-Picture EditorSession::preview(const std::string &presetText, int width, bool graded) {
+Picture EditorSession::preview(const std::string &presetText, int width, bool graded, int frame) {
   std::lock_guard lock(mutex_);
+  selectFrame(frame);
   const auto look = graded ? readLook(presetText) : std::vector<presets::Assignment>{};
   const Picture &scaled = scaledSource(width);
   if (!graded)
@@ -166,31 +218,31 @@ Picture EditorSession::preview(const std::string &presetText, int width, bool gr
 }
 
 std::string EditorSession::writeToBytes(const Picture &picture, const std::string &suffix) {
-  const std::filesystem::path name = std::filesystem::path(sourceName_);
+  // The writer picks the file type by the extension: the download's own.
+  const std::string extension = std::filesystem::path(downloadName(suffix)).extension().string();
   const std::string path =
-      (std::filesystem::path(scratchDirectory_) / (suffix + name.extension().string())).string();
+      (std::filesystem::path(scratchDirectory_) / ("download" + extension)).string();
   writeImage(path, picture, source_);
   std::string bytes = readAll(path);
   std::filesystem::remove(path);
   return bytes;
 }
 
-EditorSession::Download EditorSession::gradedFile(const std::string &presetText) {
+EditorSession::Download EditorSession::gradedFile(const std::string &presetText, int frame) {
   std::lock_guard lock(mutex_);
+  selectFrame(frame);
   grader_.setLook(readLook(presetText));
   grader_.setPixelAspect(source_.pixelAspect);
   const Picture graded = grader_.grade(source_.picture, source_.picture.format);
-  const std::filesystem::path name = std::filesystem::path(sourceName_);
-  return {writeToBytes(graded, "graded"),
-          name.stem().string() + "-graded" + name.extension().string()};
+  return {writeToBytes(graded, "-graded"), downloadName("-graded")};
 }
 
-EditorSession::Download EditorSession::scaledSourceFile(int width) {
+EditorSession::Download EditorSession::scaledSourceFile(int width, int frame) {
   std::lock_guard lock(mutex_);
+  selectFrame(frame);
   const Picture &scaled = scaledSource(width);
-  const std::filesystem::path name = std::filesystem::path(sourceName_);
-  return {writeToBytes(scaled, "scaled"),
-          name.stem().string() + "-" + std::to_string(scaled.width) + name.extension().string()};
+  const std::string suffix = std::string("-") + std::to_string(scaled.width);
+  return {writeToBytes(scaled, suffix), downloadName(suffix)};
 }
 
 } // namespace rgbcurves::serve

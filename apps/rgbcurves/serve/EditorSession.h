@@ -15,6 +15,7 @@
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/serve/VideoFrames.h"
 #include "presets/Presets.h"
 
 namespace rgbcurves::serve {
@@ -26,6 +27,10 @@ public:
   EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, ImageFile source,
                 std::string sourcePath, std::string sourceName,
                 std::vector<presets::Assignment> startLook);
+  // A video: its frames are edited one at a time, by the number each request names, and
+  // downloaded as PNG.
+  EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, std::unique_ptr<VideoFrames> video,
+                std::string sourcePath, std::vector<presets::Assignment> startLook);
   ~EditorSession();
   EditorSession(const EditorSession &) = delete;
   EditorSession &operator=(const EditorSession &) = delete;
@@ -43,23 +48,28 @@ public:
   nlohmann::json importLook(const std::string &presetText, const std::string &bytes,
                             const std::string &name);
 
+  // The histograms of a frame, as describe gives them for the first.
+  nlohmann::json histograms(int frame);
+
   // The source scaled to at most width pixels wide (never enlarged), graded with the look
-  // unless graded is false, in 8-bit "bgra".
-  Picture preview(const std::string &presetText, int width, bool graded);
+  // unless graded is false, in 8-bit "bgra". Frames count from 0; a picture has one.
+  Picture preview(const std::string &presetText, int width, bool graded, int frame);
   // A file of the source's own type: the source graded at full size, or the scaled source
   // the previews start from. Returns the bytes and the file name to offer.
   struct Download {
     std::string bytes;
     std::string fileName;
   };
-  Download gradedFile(const std::string &presetText);
-  Download scaledSourceFile(int width);
+  Download gradedFile(const std::string &presetText, int frame);
+  Download scaledSourceFile(int width, int frame);
 
 private:
   std::vector<presets::Assignment> readLook(const std::string &presetText);
   nlohmann::json evaluate(const std::vector<presets::Assignment> &look);
   const Picture &scaledSource(int width);
   std::string writeToBytes(const Picture &picture, const std::string &suffix);
+  void selectFrame(int frame);
+  std::string downloadName(const std::string &suffix) const;
 
   std::mutex mutex_;
   std::shared_ptr<hostkit::EffectLibrary> library_;
@@ -69,7 +79,9 @@ private:
   std::string sourceName_;
   Histograms histograms_{};
   std::vector<presets::Assignment> startLook_;
-  std::map<int, Picture> scaled_;  // by width
+  std::map<int, Picture> scaled_; // by width
+  std::unique_ptr<VideoFrames> video_;
+  int frame_ = 0;
   std::vector<bool> isCurvePoint_; // by index: the curves' sliders, which the page draws
   std::string scratchDirectory_;   // the session's own, for the image writer's files
 };

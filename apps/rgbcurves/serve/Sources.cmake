@@ -11,4 +11,5 @@ add_custom_command(
   VERBATIM)
 target_sources(rgbcurves PRIVATE ${page_source} ${CMAKE_CURRENT_LIST_DIR}/EditorSession.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/EditorServer.cpp
-                                 ${CMAKE_CURRENT_LIST_DIR}/ListenAddress.cpp)
+                                 ${CMAKE_CURRENT_LIST_DIR}/ListenAddress.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/VideoFrames.cpp)

@@ -13,6 +13,8 @@ const CURVE_POINT = /_POINT\d+_[XY]$/;
 
 const state = {
   source: null,
+  frame: 0, // of a video
+  histogramFrame: 0, // the frame the histograms shown are of
   parameters: [],
   histograms: {},
   values: {},
@@ -136,12 +138,24 @@ function previewWidth() {
   return Math.max(64, Math.round($('viewer').clientWidth * (window.devicePixelRatio || 1)));
 }
 
+async function getJson(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(await response.text());
+  return response.json();
+}
+
 async function refresh(text) {
   const graded = $('before').checked ? 0 : 1;
-  const [evaluated, preview] = await Promise.all([
+  const frame = state.frame;
+  const [evaluated, preview, histograms] = await Promise.all([
     post('/api/evaluate', text).then((r) => r.json()),
-    post(`/api/preview?width=${previewWidth()}&graded=${graded}`, text),
+    post(`/api/preview?width=${previewWidth()}&graded=${graded}&frame=${frame}`, text),
+    frame === state.histogramFrame ? null : getJson(`/api/histograms?frame=${frame}`),
   ]);
+  if (histograms) {
+    state.histograms = histograms;
+    state.histogramFrame = frame;
+  }
   for (const c of CURVES) state.samples[c] = evaluated.curves[c].samples;
   drawCurves();
   const width = Number(preview.headers.get('X-Width'));
@@ -483,7 +497,7 @@ function offerDownload(blob, name) {
 
 async function downloadFrame() {
   try {
-    const response = await post('/api/export', presetText());
+    const response = await post(`/api/export?frame=${state.frame}`, presetText());
     const name = /filename="([^"]+)"/.exec(response.headers.get('Content-Disposition'));
     offerDownload(await response.blob(), name ? name[1] : 'graded');
   } catch (error) {
@@ -502,6 +516,15 @@ async function start() {
   buildControls();
   adopt(session.look);
   $('before').addEventListener('change', changed);
+  if (session.source.frames > 1) {
+    $('frame-control').hidden = false;
+    $('frame').max = session.source.frames - 1;
+    $('frame').addEventListener('input', () => {
+      state.frame = Number($('frame').value);
+      $('frame-number').value = state.frame;
+      changed();
+    });
+  }
   $('histogram-scale').addEventListener('change', drawCurves);
   $('load-look').addEventListener('change', (event) => {
     if (event.target.files.length) loadLook(event.target.files[0]);
