@@ -32,7 +32,8 @@ LoadedEffect::LoadedEffect(const std::string &path)
     : library_(hostkit::EffectLibrary::load(path)), prototype_(newHost()),
       softenIndex_(indexOf(*prototype_, "SOFTEN")),
       showSplitViewIndex_(indexOf(*prototype_, "SHOW_SPLIT_VIEW")),
-      splitViewLayoutIndex_(indexOf(*prototype_, "SPLIT_VIEW_LAYOUT")) {}
+      splitViewLayoutIndex_(indexOf(*prototype_, "SPLIT_VIEW_LAYOUT")),
+      redBlueCurves_(prototype_->parameters()) {}
 
 bool LoadedEffect::rowsAreIndependent(const hostkit::Host &host) const {
   if (softenIndex_ == 0 || showSplitViewIndex_ == 0 || splitViewLayoutIndex_ == 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/frei0r/RedBlueCurves.h"
 #include "hostkit/Host.h"
 #include "presets/Presets.h"
 
@@ -37,6 +38,8 @@ public:
   // view across the rows (its size is a share of the frame's height).
   bool rowsAreIndependent(const hostkit::Host &host) const;
 
+  const RedBlueCurves &redBlueCurves() const { return redBlueCurves_; }
+
 private:
   struct CachedPreset {
     int64_t modifiedNanoseconds = 0;
@@ -49,6 +52,7 @@ private:
   std::unique_ptr<hostkit::Host> prototype_;
   // Indices of the values rowsAreIndependent reads; 0 for one the effect does not define.
   int softenIndex_ = 0, showSplitViewIndex_ = 0, splitViewLayoutIndex_ = 0;
+  RedBlueCurves redBlueCurves_;
   mutable std::mutex presetMutex_;
   mutable std::map<std::string, CachedPreset> presets_;
 };

@@ -130,13 +130,17 @@ void PluginInstance::returnSlot(std::unique_ptr<RenderSlot> slot) {
   idleSlots_.push_back(std::move(slot));
 }
 
-void PluginInstance::applyLook(const Look &look, RenderSlot &slot) const {
+void PluginInstance::applyLook(const LoadedEffect &effect, const Look &look,
+                               RenderSlot &slot) const {
   if (slot.appliedGeneration == look.generation)
     return;
   try {
     slot.appliedGeneration = 0; // a partial apply must be redone
     slot.host->resetValues();
     presets::apply(look.assignments, *slot.host);
+    slot.curvesExchanged = effect.redBlueCurves().exchangeable(*slot.host);
+    if (slot.curvesExchanged)
+      effect.redBlueCurves().exchange(*slot.host);
     slot.appliedGeneration = look.generation;
   } catch (const std::exception &error) {
     throw hostkit::Error(std::string("parameter values: ") + error.what());
@@ -154,15 +158,15 @@ uint32_t PluginInstance::rowsPerBand(bool rowsAreIndependent) const {
 
 void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out) {
   // The look's values decide whether the frame may be cut: apply them to one host first.
+  std::shared_ptr<const LoadedEffect> effect;
+  {
+    std::lock_guard lock(mutex_);
+    effect = effect_;
+  }
   std::unique_ptr<RenderSlot> slot = takeSlot();
   bool rowsAreIndependent = false;
   try {
-    applyLook(look, *slot);
-    std::shared_ptr<const LoadedEffect> effect;
-    {
-      std::lock_guard lock(mutex_);
-      effect = effect_;
-    }
+    applyLook(*effect, look, *slot);
     rowsAreIndependent = effect->rowsAreIndependent(*slot->host);
   } catch (...) {
     returnSlot(std::move(slot));
@@ -170,13 +174,15 @@ void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out)
   }
 
   FrameJob job;
+  job.effect = effect.get();
   job.look = &look;
+  job.curvesExchanged = slot->curvesExchanged;
   job.in = in;
   job.out = out;
   job.rowsPerBand = rowsPerBand(rowsAreIndependent);
   job.bandCount = (height_ + job.rowsPerBand - 1) / job.rowsPerBand;
-  // In place, each band's input is swapped into a copy of the whole frame first, so the
-  // effect may write out, and a failure anywhere can still restore every band.
+  // In place, each band's input goes into a copy of the whole frame first, so the effect
+  // may write out, and a failure anywhere can still restore every band.
   if (in == out) {
     slot->bgra.resize(size_t(width_) * height_ * 4);
     job.inputCopy = slot->bgra.data();
@@ -204,8 +210,11 @@ void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out)
           continue;
         const size_t first = size_t(band) * job.rowsPerBand * width_;
         const size_t rows = std::min<size_t>(job.rowsPerBand, height_ - band * job.rowsPerBand);
-        swapRedBlue(job.inputCopy + 4 * first, reinterpret_cast<uint8_t *>(out + first),
-                    rows * width_);
+        uint8_t *restored = reinterpret_cast<uint8_t *>(out + first);
+        if (job.curvesExchanged)
+          std::memcpy(restored, job.inputCopy + 4 * first, rows * width_ * 4);
+        else
+          swapRedBlue(job.inputCopy + 4 * first, restored, rows * width_);
       }
     }
   }
@@ -216,7 +225,7 @@ void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out)
 void PluginInstance::renderBands(FrameJob &job, BandQueue &queue) {
   std::unique_ptr<RenderSlot> slot = takeSlot();
   try {
-    applyLook(*job.look, *slot);
+    applyLook(*job.effect, *job.look, *slot);
     while (const std::optional<size_t> band = queue.next()) {
       if (job.failed.load(std::memory_order_relaxed))
         continue; // the frame is restored anyway: hand out the rest undone
@@ -239,20 +248,28 @@ std::string PluginInstance::renderBand(FrameJob &job, size_t band, RenderSlot &s
   const auto rows = uint32_t(std::min<size_t>(job.rowsPerBand, height_ - firstRow));
   const size_t first = firstRow * width_;
   const size_t pixelCount = size_t(rows) * width_;
-  uint8_t *bgra = nullptr;
+  const auto *in = reinterpret_cast<const uint8_t *>(job.in + first);
+  const uint8_t *source = in;
   if (job.inputCopy != nullptr) {
-    bgra = job.inputCopy + 4 * first;
+    uint8_t *copy = job.inputCopy + 4 * first;
+    if (job.curvesExchanged)
+      std::memcpy(copy, in, pixelCount * 4);
+    else
+      swapRedBlue(in, copy, pixelCount);
     job.copied[band] = 1;
-  } else {
+    source = copy;
+  } else if (!job.curvesExchanged) {
     if (slot.bgra.size() < pixelCount * 4)
       slot.bgra.resize(pixelCount * 4);
-    bgra = slot.bgra.data();
+    swapRedBlue(in, slot.bgra.data(), pixelCount);
+    source = slot.bgra.data();
   }
-  swapRedBlue(reinterpret_cast<const uint8_t *>(job.in + first), bgra, pixelCount);
 
   uint32_t *out = job.out + first;
   const auto rowBytes = int32_t(width_ * 4);
-  const hostkit::Frame input{bgra, rowBytes, int32_t(width_), int32_t(rows), kPixelFormatBGRA_8};
+  // The effect only reads its input frame.
+  const hostkit::Frame input{const_cast<uint8_t *>(source), rowBytes, int32_t(width_),
+                             int32_t(rows), kPixelFormatBGRA_8};
   const hostkit::Frame output{out, rowBytes, int32_t(width_), int32_t(rows), kPixelFormatBGRA_8};
   int32_t result = 0;
   try {
@@ -263,7 +280,9 @@ std::string PluginInstance::renderBand(FrameJob &job, size_t band, RenderSlot &s
   if (result != 0)
     return "the effect answered RenderFrame with result " + std::to_string(result) +
            " (expected 0)";
-  swapRedBlue(reinterpret_cast<const uint8_t *>(out), reinterpret_cast<uint8_t *>(out), pixelCount);
+  if (!job.curvesExchanged)
+    swapRedBlue(reinterpret_cast<const uint8_t *>(out), reinterpret_cast<uint8_t *>(out),
+                pixelCount);
   return {};
 }
 

@@ -7,7 +7,9 @@
 //
 // A frame whose rows render independently (see LoadedEffect::rowsAreIndependent) is cut
 // into bands of rows, one for each of the instance's threads, which render them at once;
-// any other frame is one band, rendered on the calling thread.
+// any other frame is one band, rendered on the calling thread. Each band's red and blue are
+// swapped into scratch rows for the effect and back in the output, except for looks of
+// curves alone, whose rows the effect takes as they come (see RedBlueCurves).
 #pragma once
 
 #include <atomic>
@@ -55,17 +57,22 @@ private:
   struct RenderSlot {
     std::unique_ptr<hostkit::Host> host;
     uint64_t appliedGeneration = 0;
+    // The look's red and blue curves exchanged, for frames rendered as they come (see
+    // RedBlueCurves).
+    bool curvesExchanged = false;
     std::vector<uint8_t> bgra;
   };
   // One frame cut into bands of rows.
   struct FrameJob {
+    const LoadedEffect *effect;
     const Look *look;
+    bool curvesExchanged; // the RGBA rows go to the effect as they are, else swapped
     const uint32_t *in;
     uint32_t *out;
     uint32_t rowsPerBand;
     size_t bandCount;
-    // In place only: the whole input in "bgra", and which bands it holds, so that a failure
-    // can restore the frame.
+    // In place only: a copy of the whole input (swapped unless curvesExchanged), and which
+    // bands it holds, so that a failure can restore the frame.
     uint8_t *inputCopy = nullptr;
     std::vector<char> copied;
     std::atomic<bool> failed{false};
@@ -77,7 +84,7 @@ private:
   std::shared_ptr<const Look> resolveLook(uint64_t generation) const;
   std::unique_ptr<RenderSlot> takeSlot();
   void returnSlot(std::unique_ptr<RenderSlot> slot);
-  void applyLook(const Look &look, RenderSlot &slot) const;
+  void applyLook(const LoadedEffect &effect, const Look &look, RenderSlot &slot) const;
   uint32_t rowsPerBand(bool rowsAreIndependent) const;
   void render(const Look &look, const uint32_t *in, uint32_t *out);
   void renderBands(FrameJob &job, BandQueue &queue);

@@ -352,6 +352,30 @@ TEST_F(Frei0rPluginTest, BandsOnThreadsGiveTheBytesOfOneRender) {
   }
 }
 
+// Looks of curves alone render the RGBA rows as they come, the red and blue curves exchanged
+// for the effect: over every 8-bit colour (alpha at random) the bytes equal the host kit's
+// render of the swapped frame. (Looks that weigh the channels keep the swaps; the band test
+// covers them.)
+TEST_F(Frei0rPluginTest, CurvesAloneGiveTheBytesOfTheSwappedRenderForEveryColour) {
+  const int width = 4096, height = 4096;
+  Pixels in(size_t(width) * height);
+  std::mt19937 random(8);
+  for (uint32_t colour = 0; colour < in.size(); ++colour)
+    in[colour] = colour | (random() & 0xff000000u);
+  const char *looks[] = {"", "SHOW_SPLIT_VIEW=on;SPLIT_VIEW_LAYOUT=2;SPLIT_VIEW_PERCENT=60"};
+  for (const char *look : looks) {
+    SCOPED_TRACE(look);
+    f0r_instance_t made = instance(width, height, warm_, look);
+    const Pixels out = plugin_.run(made, in);
+    const Pixels expected = reference(in, width, height, warm_, look);
+    size_t differing = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+      differing += out[i] != expected[i];
+    EXPECT_EQ(differing, 0u);
+    plugin_.destruct(made);
+  }
+}
+
 TEST_F(Frei0rPluginTest, ThreadCountThatIsNoWholeNumberInRangeIsReportedOnce) {
   const int width = 200, height = 170;
   const Pixels in = randomFrame(width, height, 21);
