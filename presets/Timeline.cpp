@@ -6,6 +6,7 @@
 #include <map>
 
 #include "presets/JsonParsing.h"
+#include "presets/LookLibrary.h"
 #include "presets/TextHelpers.h"
 
 namespace presets {
@@ -25,8 +26,9 @@ int pointCount(const std::vector<double> &values, const std::vector<int> &xSlot,
 
 class TimelineReader {
 public:
-  TimelineReader(const std::string &origin, const std::string &baseFolder, const Parameters &params)
-      : origin_(origin), baseFolder_(baseFolder), params_(params) {}
+  TimelineReader(const std::string &origin, const std::string &baseFolder, const Parameters &params,
+                 const std::vector<std::string> &lookFolders)
+      : origin_(origin), baseFolder_(baseFolder), params_(params), lookFolders_(lookFolders) {}
 
   Timeline read(const std::string &text) {
     const Json root = parseLookJson(text, origin_);
@@ -131,7 +133,13 @@ private:
       std::filesystem::path path(look.get<std::string>());
       if (path.empty())
         fail(where(k) + ": \"look\": expected a preset path, found \"\"");
-      if (path.is_relative())
+      if (isLookName(path.string())) {
+        try {
+          path = findLook(path.string(), lookFolders_);
+        } catch (const Error &e) {
+          fail(where(k) + ": " + e.what());
+        }
+      } else if (path.is_relative())
         path = std::filesystem::path(baseFolder_) / path;
       assignments = readPresetFile(path.string(), params_);
     } else if (look.is_object()) {
@@ -154,6 +162,7 @@ private:
   const std::string &origin_;
   const std::string &baseFolder_;
   const Parameters &params_;
+  const std::vector<std::string> &lookFolders_;
 };
 
 } // namespace
@@ -252,15 +261,17 @@ std::vector<Assignment> Timeline::valuesAt(double seconds, double videoFrameRate
 }
 
 Timeline readTimeline(const std::string &text, const std::string &origin,
-                      const std::string &baseFolder, const Parameters &params) {
-  return TimelineReader(origin, baseFolder, params).read(text);
+                      const std::string &baseFolder, const Parameters &params,
+                      const std::vector<std::string> &lookFolders) {
+  return TimelineReader(origin, baseFolder, params, lookFolders).read(text);
 }
 
-Timeline readTimelineFile(const std::string &path, const Parameters &params) {
+Timeline readTimelineFile(const std::string &path, const Parameters &params,
+                          const std::vector<std::string> &lookFolders) {
   const std::vector<uint8_t> bytes = readLookFile(path, "timeline file");
   const std::string folder = std::filesystem::path(path).parent_path().string();
   return readTimeline(std::string(bytes.begin(), bytes.end()), path, folder.empty() ? "." : folder,
-                      params);
+                      params, lookFolders);
 }
 
 bool isTimelineText(const std::vector<uint8_t> &bytes) {

@@ -52,11 +52,14 @@ private:
 };
 
 // Reads a timeline file (through readLookFile); looks given by path are found relative to
-// the file's folder. Throws Error naming the file, the keyframe and what was wrong.
-Timeline readTimelineFile(const std::string &path, const Parameters &params);
+// the file's folder, looks given by name (warm-skin) in lookFolders (see LookLibrary.h).
+// Throws Error naming the file, the keyframe and what was wrong.
+Timeline readTimelineFile(const std::string &path, const Parameters &params,
+                          const std::vector<std::string> &lookFolders = {});
 // The same from text already read; baseFolder resolves relative look paths.
 Timeline readTimeline(const std::string &text, const std::string &origin,
-                      const std::string &baseFolder, const Parameters &params);
+                      const std::string &baseFolder, const Parameters &params,
+                      const std::vector<std::string> &lookFolders = {});
 // True when bytes hold a JSON object with a "keyframes" key: a timeline rather than a preset.
 bool isTimelineText(const std::vector<uint8_t> &bytes);
 

@@ -9,7 +9,9 @@ extern "C" {
 #include <cstdint>
 #include <new>
 
+#include "adapters/frei0r/HostClock.h"
 #include "adapters/frei0r/LoadedEffect.h"
+#include "adapters/frei0r/NumericParameters.h"
 #include "adapters/frei0r/PluginInstance.h"
 #include "adapters/frei0r/ThreadCount.h"
 
@@ -24,13 +26,29 @@ struct ParameterDescription {
 
 // Indexed by frei0r_adapter::ParameterSlot.
 constexpr ParameterDescription kParameters[frei0r_adapter::kParameterCount] = {
-    {"preset", "Path of a JSON preset or .acv curve file, applied first"},
+    {"preset", "A shipped look by name, or the path of a JSON preset, .acv curve file or "
+               "timeline file, applied first"},
     {"set", "Parameter values applied after the preset: NAME=VALUE or NAME:VALUE items "
             "separated by ';'"},
 };
 
+// The text parameters first, then the numeric ones.
+constexpr int kFrei0rParameterCount =
+    frei0r_adapter::kParameterCount + int(frei0r_adapter::kNumericParameters.size());
+
+int numericIndex(int param_index) {
+  return param_index - frei0r_adapter::kParameterCount;
+}
+
 PluginInstance *asInstance(f0r_instance_t instance) {
   return static_cast<PluginInstance *>(instance);
+}
+
+void updateAt(f0r_instance_t instance, double time, const void *caller, const uint32_t *inframe,
+              uint32_t *outframe) {
+  if (instance != nullptr)
+    asInstance(instance)->update(time * frei0r_adapter::secondsPerHostTimeUnit(caller), inframe,
+                                 outframe);
 }
 
 } // namespace
@@ -60,14 +78,21 @@ void f0r_get_plugin_info(f0r_plugin_info_t *info) {
   info->frei0r_version = 1; // GStreamer refuses plug-ins that report a higher version
   info->major_version = RGBCURVES_VERSION_MAJOR;
   info->minor_version = RGBCURVES_VERSION_MINOR;
-  info->num_params = frei0r_adapter::kParameterCount;
+  info->num_params = kFrei0rParameterCount;
   info->explanation = "RGB Curves: master, red, green and blue tone curves with secondary "
                       "colour correction, set from a preset file and NAME=VALUE items";
 }
 
 void f0r_get_param_info(f0r_param_info_t *info, int param_index) {
-  if (info == nullptr || param_index < 0 || param_index >= frei0r_adapter::kParameterCount)
+  if (info == nullptr || param_index < 0 || param_index >= kFrei0rParameterCount)
     return;
+  if (param_index >= frei0r_adapter::kParameterCount) {
+    const auto &numeric = frei0r_adapter::kNumericParameters[size_t(numericIndex(param_index))];
+    info->name = numeric.name;
+    info->type = F0R_PARAM_DOUBLE;
+    info->explanation = numeric.explanation;
+    return;
+  }
   info->name = kParameters[param_index].name;
   info->type = F0R_PARAM_STRING;
   info->explanation = kParameters[param_index].explanation;
@@ -95,7 +120,10 @@ void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_i
   if (instance == nullptr || param == nullptr)
     return;
   try {
-    asInstance(instance)->setText(param_index, *static_cast<f0r_param_string *>(param));
+    if (param_index >= frei0r_adapter::kParameterCount)
+      asInstance(instance)->setNumber(numericIndex(param_index), *static_cast<double *>(param));
+    else
+      asInstance(instance)->setText(param_index, *static_cast<f0r_param_string *>(param));
   } catch (...) {
   }
 }
@@ -103,6 +131,13 @@ void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int param_i
 void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_index) {
   if (param == nullptr)
     return;
+  if (param_index >= frei0r_adapter::kParameterCount && param_index < kFrei0rParameterCount) {
+    const int numeric = numericIndex(param_index);
+    *static_cast<double *>(param) =
+        instance ? asInstance(instance)->number(numeric)
+                 : frei0r_adapter::kNumericParameters[size_t(numeric)].defaultValue;
+    return;
+  }
   auto *value = static_cast<f0r_param_string *>(param);
   static char empty[] = "";
   *value = empty;
@@ -114,15 +149,14 @@ void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int param_i
   }
 }
 
-void f0r_update(f0r_instance_t instance, double /*time*/, const uint32_t *inframe,
-                uint32_t *outframe) {
-  if (instance != nullptr)
-    asInstance(instance)->update(inframe, outframe);
+// The caller tells the unit of time (see HostClock.h).
+void f0r_update(f0r_instance_t instance, double time, const uint32_t *inframe, uint32_t *outframe) {
+  updateAt(instance, time, __builtin_return_address(0), inframe, outframe);
 }
 
 void f0r_update2(f0r_instance_t instance, double time, const uint32_t *inframe1,
                  const uint32_t * /*inframe2*/, const uint32_t * /*inframe3*/, uint32_t *outframe) {
-  f0r_update(instance, time, inframe1, outframe);
+  updateAt(instance, time, __builtin_return_address(0), inframe1, outframe);
 }
 
 } // extern "C"

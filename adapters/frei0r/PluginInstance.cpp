@@ -4,8 +4,13 @@
 #include <cstring>
 #include <exception>
 
+#include <cmath>
+#include <filesystem>
+
+#include "adapters/frei0r/LookFolders.h"
 #include "adapters/frei0r/ProblemReport.h"
 #include "adapters/frei0r/RedBlueSwap.h"
+#include "presets/LookLibrary.h"
 
 namespace frei0r_adapter {
 
@@ -44,17 +49,44 @@ const char *PluginInstance::text(int parameter) const {
   return texts_[parameter].c_str();
 }
 
-void PluginInstance::update(const uint32_t *in, uint32_t *out) {
+void PluginInstance::setNumber(int numeric, double value) {
+  if (numeric < 0 || numeric >= int(numbers_.size()))
+    return;
+  value = std::isnan(value) ? kNumericParameters[size_t(numeric)].defaultValue
+                            : std::clamp(value, 0.0, 1.0);
+  std::lock_guard lock(mutex_);
+  if (numbers_[size_t(numeric)] == value)
+    return;
+  numbers_[size_t(numeric)] = value;
+  lookIsStale_ = true;
+}
+
+double PluginInstance::number(int numeric) const {
+  if (numeric < 0 || numeric >= int(numbers_.size()))
+    return 0;
+  std::lock_guard lock(mutex_);
+  return numbers_[size_t(numeric)];
+}
+
+void PluginInstance::update(double seconds, const uint32_t *in, uint32_t *out) {
   if (in == nullptr || out == nullptr)
     return;
   try {
-    const std::shared_ptr<const Look> look = currentLook();
+    std::shared_ptr<const Look> look = currentLook();
     if (!look->problem.empty()) {
       reportProblemOnce(look->problem);
       passThrough(in, out);
       return;
     }
-    render(*look, in, out);
+    if (look->timeline)
+      look = lookAt(*look, seconds);
+    if (look->strength < 1) {
+      const std::vector<uint32_t> original(in, in + size_t(width_) * height_);
+      render(*look, in, out);
+      blendWithOriginal(original, out, look->strength);
+    } else {
+      render(*look, in, out);
+    }
   } catch (const std::exception &error) {
     // Only failures before the effect wrote into out reach here (render handles its own).
     reportProblemOnce(error.what());
@@ -90,7 +122,17 @@ std::shared_ptr<const PluginInstance::Look> PluginInstance::resolveLook(uint64_t
   const std::string &setList = texts_[kSetParameter];
   if (!preset.empty()) {
     try {
-      look->assignments = *effect_->presetAssignments(preset);
+      // A shipped look by name, a preset file, or a timeline (a JSON file with keyframes).
+      const std::string path = presets::findLook(preset, lookFolders());
+      std::string extension = std::filesystem::path(path).extension().string();
+      std::transform(extension.begin(), extension.end(), extension.begin(),
+                     [](unsigned char c) { return char(std::tolower(c)); });
+      if (extension == ".json" &&
+          presets::isTimelineText(presets::readLookFile(path, "preset file")))
+        look->timeline = std::make_shared<const presets::Timeline>(
+            presets::readTimelineFile(path, effect_->parameters(), lookFolders()));
+      else
+        look->assignments = *effect_->presetAssignments(path);
     } catch (const std::exception &error) {
       look->problem = std::string("parameter 'preset': ") + error.what();
       return look;
@@ -102,9 +144,53 @@ std::shared_ptr<const PluginInstance::Look> PluginInstance::resolveLook(uint64_t
       look->assignments.insert(look->assignments.end(), items.begin(), items.end());
     } catch (const std::exception &error) {
       look->problem = std::string("parameter 'set': ") + error.what();
+      return look;
+    }
+  }
+  // The numeric parameters the host moved from their defaults go last: they are what the
+  // host keyframes.
+  for (size_t i = 0; i < kNumericParameters.size(); ++i) {
+    const NumericParameter &numeric = kNumericParameters[i];
+    if (numbers_[i] == numeric.defaultValue)
+      continue;
+    if (numeric.symbol == nullptr) {
+      look->strength = numbers_[i];
+      continue;
+    }
+    try {
+      look->assignments.push_back(
+          presets::checkValue(presets::findParameter(numeric.symbol, effect_->parameters()),
+                              numbers_[i] * numeric.scale));
+    } catch (const std::exception &error) {
+      look->problem = std::string("parameter '") + numeric.name + "': " + error.what();
+      return look;
     }
   }
   return look;
+}
+
+std::shared_ptr<const PluginInstance::Look> PluginInstance::lookAt(const Look &look,
+                                                                   double seconds) {
+  auto frame = std::make_shared<Look>();
+  {
+    std::lock_guard lock(mutex_);
+    frame->generation = ++generation_; // every slot applies this frame's values afresh
+  }
+  frame->assignments = look.timeline->valuesAt(seconds);
+  frame->assignments.insert(frame->assignments.end(), look.assignments.begin(),
+                            look.assignments.end());
+  frame->strength = look.strength;
+  return frame;
+}
+
+void PluginInstance::blendWithOriginal(const std::vector<uint32_t> &original, uint32_t *out,
+                                       double strength) const {
+  const auto weight = float(strength);
+  const auto *before = reinterpret_cast<const uint8_t *>(original.data());
+  auto *after = reinterpret_cast<uint8_t *>(out);
+  for (size_t i = 0; i < original.size() * 4; ++i)
+    after[i] =
+        uint8_t(std::lround(float(before[i]) + weight * (float(after[i]) - float(before[i]))));
 }
 
 std::unique_ptr<PluginInstance::RenderSlot> PluginInstance::takeSlot() {

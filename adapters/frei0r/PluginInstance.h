@@ -21,6 +21,8 @@
 
 #include "adapters/frei0r/BandPool.h"
 #include "adapters/frei0r/LoadedEffect.h"
+#include "adapters/frei0r/NumericParameters.h"
+#include "presets/Timeline.h"
 
 namespace frei0r_adapter {
 
@@ -40,17 +42,23 @@ public:
   void setText(int parameter, const char *text);
   // The instance's own copy, valid until the next setText of the same parameter.
   const char *text(int parameter) const;
+  // A numeric parameter (index into kNumericParameters), clamped to 0..1.
+  void setNumber(int numeric, double value);
+  double number(int numeric) const;
 
   // Renders one frame of width x height RGBA8888 pixels; passes the input through unchanged
   // when the effect or the parameters cannot be used. in and out may be the same frame.
-  // Never throws.
-  void update(const uint32_t *in, uint32_t *out);
+  // seconds: the frame's time, at which a timeline is read. Never throws.
+  void update(double seconds, const uint32_t *in, uint32_t *out);
 
 private:
   // Preset and set list parsed into one list of assignments, or the reason they cannot be.
   struct Look {
     uint64_t generation = 0;
+    // With a timeline, the values at each frame's time come first, then these.
+    std::shared_ptr<const presets::Timeline> timeline;
     Assignments assignments;
+    double strength = 1; // the graded frame blended over the original
     std::string problem; // empty when the look can be rendered
   };
   // A host with the values of one look applied, and its scratch rows.
@@ -82,6 +90,9 @@ private:
 
   std::shared_ptr<const Look> currentLook();
   std::shared_ptr<const Look> resolveLook(uint64_t generation) const;
+  std::shared_ptr<const Look> lookAt(const Look &look, double seconds);
+  void blendWithOriginal(const std::vector<uint32_t> &original, uint32_t *out,
+                         double strength) const;
   std::unique_ptr<RenderSlot> takeSlot();
   void returnSlot(std::unique_ptr<RenderSlot> slot);
   void applyLook(const LoadedEffect &effect, const Look &look, RenderSlot &slot) const;
@@ -96,6 +107,12 @@ private:
 
   mutable std::mutex mutex_; // guards everything below
   std::string texts_[kParameterCount];
+  std::array<double, kNumericParameters.size()> numbers_ = [] {
+    std::array<double, kNumericParameters.size()> defaults{};
+    for (size_t i = 0; i < defaults.size(); ++i)
+      defaults[i] = kNumericParameters[i].defaultValue;
+    return defaults;
+  }();
   bool lookIsStale_ = true;
   uint64_t generation_ = 0;
   std::shared_ptr<const LoadedEffect> effect_;

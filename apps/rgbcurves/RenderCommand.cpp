@@ -26,7 +26,7 @@ int runRender(const RenderOptions &options) {
   std::shared_ptr<const presets::Timeline> timeline;
   if (!options.timeline.empty())
     timeline = std::make_shared<const presets::Timeline>(
-        presets::readTimelineFile(options.timeline, grader.parameters()));
+        presets::readTimelineFile(options.timeline, grader.parameters(), lookFolders()));
   const PixelFormatCode format =
       options.format.empty() ? PixelFormatCode{0} : hostkit::formatCode(options.format);
 

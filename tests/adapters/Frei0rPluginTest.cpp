@@ -193,25 +193,28 @@ protected:
   std::string warm_, cool_;
 };
 
-TEST_F(Frei0rPluginTest, DescribesItselfAsAnRgbaFilterWithTwoStringParameters) {
+TEST_F(Frei0rPluginTest, DescribesItselfAsAnRgbaFilterWithTextAndNumericParameters) {
   f0r_plugin_info_t info{};
   plugin_.pluginInfo(&info);
   EXPECT_STREQ(info.name, "rgbcurves");
   EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
   EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
   EXPECT_EQ(info.frei0r_version, 1);
-  EXPECT_EQ(info.num_params, 2);
+  EXPECT_EQ(info.num_params, 11);
   ASSERT_NE(info.author, nullptr);
   ASSERT_NE(info.explanation, nullptr);
   EXPECT_GT(std::string(info.author).size(), 0u);
   EXPECT_GT(info.major_version, 0);
 
-  const char *names[] = {"preset", "set"};
-  for (int index = 0; index < 2; ++index) {
+  // Two texts, then the sliders hosts keyframe themselves and the strength, all 0..1.
+  const char *names[] = {"preset",     "set",      "split_position",   "hue_offset",
+                         "hue_start",  "hue_end",  "saturation_start", "saturation_end",
+                         "luma_start", "luma_end", "strength"};
+  for (int index = 0; index < 11; ++index) {
     f0r_param_info_t param{};
     plugin_.paramInfo(&param, index);
     EXPECT_STREQ(param.name, names[index]);
-    EXPECT_EQ(param.type, F0R_PARAM_STRING);
+    EXPECT_EQ(param.type, index < 2 ? F0R_PARAM_STRING : F0R_PARAM_DOUBLE);
     EXPECT_NE(param.explanation, nullptr);
   }
   for (unsigned size : {0u, 1u})
@@ -223,7 +226,7 @@ TEST_F(Frei0rPluginTest, ParameterValuesAreAlwaysValidStringsOfTheInstance) {
   f0r_instance_t b = plugin_.construct(8, 8);
   EXPECT_EQ(plugin_.get(a, 0), "");
   EXPECT_EQ(plugin_.get(a, 1), "");
-  EXPECT_EQ(plugin_.get(a, 7), ""); // no such parameter: still a string
+  EXPECT_EQ(plugin_.get(a, 99), ""); // no such parameter: still a string
   plugin_.set(a, 0, warm_);
   plugin_.set(a, 1, "SOFTEN:0");
   EXPECT_EQ(plugin_.get(a, 0), warm_);

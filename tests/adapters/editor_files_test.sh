@@ -43,7 +43,28 @@ if command -v qmlscene >/dev/null; then
   trap 'rm -rf "$work"' EXIT
   # Stand-ins: Shotcut's Metadata type and the filter object it hands to ui.qml.
   mkdir -p "$work/imports/org/shotcut/qml"
-  printf 'module org.shotcut.qml\nMetadata 1.0 Metadata.qml\n' >"$work/imports/org/shotcut/qml/qmldir"
+  printf 'module org.shotcut.qml\nMetadata 1.0 Metadata.qml\nKeyframesMetadata 1.0 KeyframesMetadata.qml\nParameter 1.0 Parameter.qml\n' \
+    >"$work/imports/org/shotcut/qml/qmldir"
+  cat >"$work/imports/org/shotcut/qml/KeyframesMetadata.qml" <<'QML'
+import QtQml 2.12
+QtObject {
+    property bool allowAnimateIn
+    property bool allowAnimateOut
+    property var simpleProperties: []
+    property list<QtObject> parameters
+}
+QML
+  cat >"$work/imports/org/shotcut/qml/Parameter.qml" <<'QML'
+import QtQml 2.12
+QtObject {
+    property string name
+    property string property
+    property bool isCurve
+    property bool isSimple
+    property real minimum
+    property real maximum
+}
+QML
   cat >"$work/imports/org/shotcut/qml/Metadata.qml" <<'QML'
 import QtQml 2.12
 QtObject {
@@ -53,6 +74,7 @@ QtObject {
     property string keywords
     property string mlt_service
     property string qml
+    property KeyframesMetadata keyframes: KeyframesMetadata {}
 }
 QML
   names_js=$(echo "$params" | sed 's/.*/"&"/' | paste -sd, -)
