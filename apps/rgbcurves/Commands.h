@@ -2,6 +2,7 @@
 // main turns that into one line on stderr and a non-zero exit code.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ struct RenderOptions {
   std::string timeline;                  // empty: none; else applied under the look, frame by frame
   std::string format;                    // empty: the file's natural format
   int threads = 0;                       // 0: every core
-  std::string encoder;                   // empty: H.264
+  std::string encoder;                   // empty: by container and source
+  std::optional<int> crf;                // video: constant quality
+  std::string preset;                    // video: the encoder's speed preset
+  std::string bitrate;                   // video: bits per second ("8M")
+  std::optional<int> quality;            // JPEG: 1 to 100
+  bool verbose = false;                  // the libraries' own messages on stderr
   int64_t maxPixels = kDefaultMaxPixels; // an image larger than this is refused unread
 };
 int runRender(const RenderOptions &options);

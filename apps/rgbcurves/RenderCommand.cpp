@@ -1,25 +1,62 @@
 // rgbcurves render: one image or one video, graded with the look of the command line.
+#include <cstdio>
+#include <filesystem>
+
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/ImageSaving.h"
+#include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/VideoFile.h"
 
 namespace rgbcurves {
+namespace {
+
+bool isJpegPath(const std::string &path) {
+  auto writer = OIIO::ImageOutput::create(path);
+  return writer && std::string(writer->format_name()) == "jpeg";
+}
+
+// Settings that belong to the other kind of output are mistakes, not silently ignored.
+void checkSettingsFit(const RenderOptions &options, bool video) {
+  const char *videoOnly = !options.encoder.empty()   ? "--encoder"
+                          : options.crf              ? "--crf"
+                          : !options.preset.empty()  ? "--encoder-preset"
+                          : !options.bitrate.empty() ? "--bitrate"
+                                                     : nullptr;
+  if (!video && videoOnly)
+    throw std::runtime_error(std::string(videoOnly) + " applies to video output; " +
+                             options.output + " is a picture");
+  if (options.quality && (video || !isJpegPath(options.output)))
+    throw std::runtime_error("--quality applies to JPEG output; " + options.output + " is no JPEG");
+}
+
+} // namespace
 
 int runRender(const RenderOptions &options) {
+  std::error_code error;
+  if (!std::filesystem::exists(options.input, error))
+    throw std::runtime_error(options.input + ": no such file");
+  if (std::filesystem::is_directory(options.input, error))
+    throw std::runtime_error(options.input + ": is a directory, expected an image or a video");
   checkOutputPath(options.input, options.output);
-  const bool video = isVideoPath(options.input);
-  if (video != isVideoPath(options.output))
-    throw std::runtime_error(options.output + ": " +
-                             (video ? "a video grades into a video: expected a video extension "
-                                      "such as .mp4, .mov or .mkv"
-                                    : "an image grades into an image: expected an image "
-                                      "extension such as .png, .tif or .exr"));
+  // A file that no picture reader takes goes to libavformat, which says what it holds (a
+  // sound file: audio only).
+  const bool video = isVideoPath(options.input) || !OIIO::ImageInput::create(options.input);
+  OIIO::geterror();
+  if (video && !isVideoContainerPath(options.output))
+    throw std::runtime_error(options.output +
+                             ": a video grades into a video: expected a video extension such "
+                             "as .mp4, .mov, .mkv or .webm (or .gif for an animated picture)");
+  if (!video && isVideoContainerPath(options.output) && !OIIO::ImageOutput::create(options.output))
+    throw std::runtime_error(options.output +
+                             ": an image grades into an image: expected an image extension "
+                             "such as .png, .tif or .exr");
   if (!video)
     checkImageOutputPath(options.output);
+  checkSettingsFit(options, video);
   const auto library = loadEffect(options.effect);
   Grader grader(library);
   const auto look = buildLook(options.look, grader.parameters());
@@ -31,12 +68,30 @@ int runRender(const RenderOptions &options) {
       options.format.empty() ? PixelFormatCode{0} : hostkit::formatCode(options.format);
 
   if (video) {
-    VideoJob job{options.input, options.output,  library,         look,
-                 format,        options.threads, options.encoder, timeline};
-    gradeVideo(job);
+    VideoJob job;
+    job.input = options.input;
+    job.output = options.output;
+    job.library = library;
+    job.look = look;
+    job.format = format;
+    job.threads = options.threads;
+    job.timeline = timeline;
+    job.encoding.name = options.encoder;
+    job.encoding.crf = options.crf;
+    job.encoding.preset = options.preset;
+    job.encoding.bitRate = options.bitrate.empty() ? 0 : parseBitRate(options.bitrate);
+    job.encoding.verbose = options.verbose;
+    const VideoResult result = gradeVideo(job);
+    if (!result.leftOut.empty()) {
+      std::string streams;
+      for (const auto &stream : result.leftOut)
+        streams += (streams.empty() ? "" : ", ") + stream;
+      std::fprintf(stderr, "rgbcurves: %s: left out what the %s container cannot hold: %s\n",
+                   options.output.c_str(), result.container.c_str(), streams.c_str());
+    }
     return 0;
   }
-  const ImageFile image = readImage(options.input, options.maxPixels);
+  ImageFile image = readImage(options.input, options.maxPixels);
   if (timeline) {
     // A picture has one moment: time 0.
     auto values = timeline->valuesAt(0);
@@ -47,6 +102,8 @@ int runRender(const RenderOptions &options) {
   }
   grader.setPixelAspect(image.pixelAspect);
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
+  if (isJpegPath(options.output))
+    image.spec.attribute("Compression", "jpeg:" + std::to_string(options.quality.value_or(95)));
   writeImage(options.output, graded, image);
   return 0;
 }

@@ -1,11 +1,14 @@
 // Videos through FFmpeg's libraries: every frame decoded, graded and encoded again in the
-// input's order, the audio streams copied untouched.
+// input's order, by an encoder that fits the container and the source; the other streams
+// copied untouched where the container holds them; the finished file checked before it
+// replaces anything.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "apps/rgbcurves/EncoderChoice.h"
 #include "hostkit/Host.h"
 #include "presets/Presets.h"
 #include "presets/Timeline.h"
@@ -19,16 +22,22 @@ struct VideoJob {
   std::vector<presets::Assignment> look;
   PixelFormatCode format = 0; // 0: "bgra" for 8-bit sources, "Bgra" for deeper ones
   int threads = 1;            // frames graded at once, each by its own effect instance
-  std::string encoder;        // empty: libx264 (H.264) when present
+  EncoderRequest encoding;    // the encoder and its settings; defaults by container and source
   // When set, each frame takes the timeline's values at its presentation time (counted from
   // the stream's start), and look is applied over them.
   std::shared_ptr<const presets::Timeline> timeline;
 };
 
-// Writes job.output through a temporary file; throws with a one-line message on failure.
-void gradeVideo(const VideoJob &job);
+struct VideoResult {
+  std::string container;            // the output container's name
+  std::vector<std::string> leftOut; // source streams the container cannot hold
+};
 
-// True for the extensions of video containers (.mp4, .mov, .mkv, .webm, .avi...).
+// Writes job.output through a temporary file; throws with a one-line message on failure.
+VideoResult gradeVideo(const VideoJob &job);
+
+// True for files that grade as videos: a video container by libavformat's list of muxers, or
+// a picture format holding more than one frame (an animated GIF).
 bool isVideoPath(const std::string &path);
 
 } // namespace rgbcurves

@@ -131,7 +131,25 @@ int main(int argc, char **argv) {
                    "core)")
       ->check(CLI::Range(1, 1024));
   renderCommand->add_option("--encoder", render.encoder,
-                            "Video encoder by name (default: libx264 for H.264 when present)");
+                            "Video encoder by name (default: by the output container and the "
+                            "source: ProRes stays ProRes with its profile, HEVC stays HEVC, "
+                            "WebM gets VP9, the rest H.264)");
+  renderCommand
+      ->add_option("--crf", render.crf,
+                   "Video: constant quality, lower is better (default: 18 for H.264, 20 for "
+                   "HEVC, 24 for VP9)")
+      ->check(CLI::Range(0, 63));
+  // --preset names a look file already.
+  renderCommand->add_option("--encoder-preset", render.preset,
+                            "Video: the encoder's speed preset (H.264/HEVC: ultrafast ... "
+                            "veryslow, default medium; VP9: realtime, good, best)");
+  renderCommand->add_option("--bitrate", render.bitrate,
+                            "Video: a target bit rate instead of constant quality (8M, 8000k)");
+  renderCommand
+      ->add_option("--quality", render.quality, "JPEG output: quality 1 to 100 (default 95)")
+      ->check(CLI::Range(1, 100));
+  renderCommand->add_flag("--verbose", render.verbose,
+                          "Let the encoders and decoders print their own messages");
   addMaxPixelsOption(*renderCommand, render.maxPixels);
   addEffectOption(*renderCommand, render.effect);
 

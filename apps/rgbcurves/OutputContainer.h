@@ -1,0 +1,54 @@
+// The graded video's container: the encoded video stream with the source's tags, rotation and
+// colour side data, and the source's other streams (audio, subtitles, data, attachments)
+// copied packet for packet where the container can hold them. What it cannot hold is listed
+// for the command's closing note rather than dropped in silence.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "apps/rgbcurves/LibavObjects.h"
+#include "apps/rgbcurves/VideoCheck.h"
+
+namespace rgbcurves {
+
+class OutputContainer {
+public:
+  // path: the file to write (a temporary one); target: the name the user gave, which also
+  // chooses the container.
+  OutputContainer(const std::string &path, const std::string &target);
+
+  const AVOutputFormat &format() const { return *context_->oformat; } // until finish()
+  bool needsGlobalHeader() const { return context_->oformat->flags & AVFMT_GLOBALHEADER; }
+
+  // The video stream, from the opened encoder, with the source stream's metadata and side data.
+  void addVideo(const AVCodecContext &encoder, const AVStream &source);
+  // Every other stream of source that the container holds; the rest are listed in leftOut().
+  void addCopies(const AVFormatContext &source, int sourceVideo);
+  void writeHeader();
+
+  // The output stream for a source stream's packets, or -1 when it was left out.
+  int copyOf(int sourceIndex) const;
+  void writeCopied(AVPacket &packet, const AVStream &from);
+  void writeVideo(AVPacket &packet, AVRational encoderTimeBase);
+  void finish(); // the trailer written and the file closed, every error reported
+
+  const std::vector<std::string> &leftOut() const { return leftOut_; }
+  const WrittenVideo &written() const { return written_; }
+
+private:
+  std::string target_;
+  OutputPtr context_;
+  int video_ = -1;
+  std::vector<int> copies_;
+  std::vector<std::string> leftOut_;
+  WrittenVideo written_;
+  int64_t firstPts_ = INT64_MAX;
+  int64_t lastPts_ = INT64_MIN;
+};
+
+// True when path names a video container by libavformat's own list of muxers (a single
+// picture's format is none).
+bool isVideoContainerPath(const std::string &path);
+
+} // namespace rgbcurves
