@@ -31,10 +31,10 @@ struct RenderOptions {
   std::string format;                    // empty: the file's natural format
   int threads = 0;                       // 0: every core
   std::string encoder;                   // empty: by container and source
-  std::optional<int> crf;                // video: constant quality
-  std::string preset;                    // video: the encoder's speed preset
-  std::string bitrate;                   // video: bits per second ("8M")
-  std::optional<int> quality;            // JPEG: 1 to 100
+  std::optional<int> crf{};              // video: constant quality
+  std::string preset{};                  // video: the encoder's speed preset
+  std::string bitrate{};                 // video: bits per second ("8M")
+  std::optional<int> quality{};          // JPEG: 1 to 100
   bool verbose = false;                  // the libraries' own messages on stderr
   int64_t maxPixels = kDefaultMaxPixels; // an image larger than this is refused unread
 };
