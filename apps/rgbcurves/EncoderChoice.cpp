@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -129,6 +130,13 @@ void applyEncoderSettings(AVCodecContext &encoder, AVDictionary **options,
     av_dict_set(options, "deadline", "good", 0);
     av_dict_set(options, "cpu-used", "4", 0);
     av_dict_set(options, "row-mt", "1", 0);
+  }
+  // A key frame every two seconds: files seek well in editors, and the check of the finished
+  // file decodes at most one such group to reach the last frame.
+  if (x26x || vpx) {
+    const double rate =
+        encoder.framerate.num > 0 && encoder.framerate.den > 0 ? av_q2d(encoder.framerate) : 25.0;
+    encoder.gop_size = std::max(1, int(rate * 2 + 0.5));
   }
   if (choice.profile != FF_PROFILE_UNKNOWN)
     encoder.profile = choice.profile;

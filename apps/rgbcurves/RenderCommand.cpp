@@ -19,16 +19,9 @@ bool isJpegPath(const std::string &path) {
   return writer && std::string(writer->format_name()) == "jpeg";
 }
 
-// Settings that belong to the other kind of output are mistakes, not silently ignored.
+// JPEG's quality elsewhere is a mistake, not silently ignored. (The video settings are
+// ignored for a picture: a batch hands the same settings to its pictures and its videos.)
 void checkSettingsFit(const RenderOptions &options, bool video) {
-  const char *videoOnly = !options.encoder.empty()   ? "--encoder"
-                          : options.crf              ? "--crf"
-                          : !options.preset.empty()  ? "--encoder-preset"
-                          : !options.bitrate.empty() ? "--bitrate"
-                                                     : nullptr;
-  if (!video && videoOnly)
-    throw std::runtime_error(std::string(videoOnly) + " applies to video output; " +
-                             options.output + " is a picture");
   if (options.quality && (video || !isJpegPath(options.output)))
     throw std::runtime_error("--quality applies to JPEG output; " + options.output + " is no JPEG");
 }

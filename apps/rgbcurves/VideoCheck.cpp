@@ -95,8 +95,10 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
   if (!codec)
     return; // nothing here decodes it; players may
   CodecPtr decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
-      avcodec_open2(decoder.get(), codec, nullptr) < 0)
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
+    fail("cannot be decoded: " + takeLastLibavError());
+  decoder->thread_count = 0; // as many as there are cores: the last group of pictures is long
+  if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
     fail("cannot be decoded: " + takeLastLibavError());
   int64_t lastPts = AV_NOPTS_VALUE;
   if (av_seek_frame(raw, index, first == INT64_MAX ? 0 : first, AVSEEK_FLAG_BACKWARD) < 0 ||

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 
 #include <fcntl.h>
@@ -219,6 +220,8 @@ TEST(OutputSafety, ReplacingKeepsModeOwnerAndLinks) {
 
 // Each signal that ends a run mid-write takes the temporary file with it.
 TEST(OutputSafety, SignalsRemoveTheTemporaryFile) {
+  if (std::getenv("RGBCURVES_SANITIZED"))
+    GTEST_SKIP() << "a heavy process test, run in the plain build";
   ScratchDirectory dir;
   shell("ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=8 -c:v ffv1 '" +
         (dir / "in.mkv") + "'");

@@ -4,6 +4,7 @@
 // other streams are what a player needs to see.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "tests/apps/CliRunner.h"
@@ -118,7 +119,15 @@ std::vector<std::string> probeStreams(const std::string &path) {
   return lines;
 }
 
+// Many encoder processes: run in the plain build only (the sanitized build grades videos in
+// the other video tests).
+bool sanitized() {
+  return std::getenv("RGBCURVES_SANITIZED") != nullptr;
+}
+
 TEST(VideoSources, GradeWithTheirDefaultEncoderAndDecodeBackCompletely) {
+  if (sanitized())
+    GTEST_SKIP() << "a heavy process test, run in the plain build";
   for (const auto &c : kSourceCases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir(c.name);
