@@ -29,6 +29,15 @@ ImageFile demoImage() {
 } // namespace
 
 int runServe(const ServeOptions &options) {
+  // SIGINT and SIGTERM stop the server in an orderly way (the scratch files go with it):
+  // blocked first, so that every thread started from here on (the image library's and the
+  // server's) inherits the mask, and awaited by one thread of ours.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   const bool remote = !serve::isLoopbackHost(options.host);
   if (remote && !options.allowRemote)
     throw std::runtime_error("--host " + options.host +
@@ -48,14 +57,6 @@ int runServe(const ServeOptions &options) {
         library, readImage(options.input), options.input,
         std::filesystem::path(options.input).filename().string(), look);
   serve::EditorServer server(*session, options.host, remote);
-
-  // SIGINT and SIGTERM stop the server in an orderly way (the scratch files go with it):
-  // blocked here, before the server's threads start, and awaited by one thread of ours.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   const int port = server.bind(options.port);
   if (remote)

@@ -118,9 +118,11 @@ class EditorTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.quit()
         cls.server.terminate()
-        cls.server.wait(timeout=10)
+        code = cls.server.wait(timeout=30)
         cls.server.stdout.close()
         cls.work.cleanup()
+        # SIGTERM stops the server in order: anything else is a fault (a sanitizer's, say).
+        assert code == 0, "rgbcurves serve exited with %d" % code
 
     def js(self, script, *args):
         return self.browser.execute_script(script, *args)
@@ -328,7 +330,7 @@ class VideoFramesTest(unittest.TestCase):
                     self.assertEqual(r.read()[:8], b"\x89PNG\r\n\x1a\n")
             finally:
                 server.terminate()
-                server.wait(timeout=10)
+                self.assertEqual(server.wait(timeout=30), 0)
                 server.stdout.close()
 
 
