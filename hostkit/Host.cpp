@@ -214,7 +214,9 @@ int32_t Host::render(const Frame &input, const Frame &output) {
   if (parameters_.empty()) {
     throw Error("render: no parameters are defined; run defineParameters first");
   }
-  checkFrames(input, output);
+  if (!faults_.uncheckedFrames) {
+    checkFrames(input, output);
+  }
   std::vector<ParamRecord> records = currentRecords(bufferOf(input));
   std::vector<ParamRecord *> list;
   list.reserve(records.size());

@@ -106,6 +106,9 @@ struct HostFaults {
   int failAddParameterCall = 0;
   int failGroupCall = 0;
   int32_t failureCode = 99; // what those failing calls return
+  // render hands any frames to the effect, without the checks it makes otherwise: for
+  // testing what the effect does itself with frames no careful host would send.
+  bool uncheckedFrames = false;
 };
 
 // One callback the effect made, with its arguments as numbers and its text, if any:

@@ -9,9 +9,11 @@
 namespace hostkit {
 namespace {
 
+// A frame of one row steps past nothing, so its row distance (0 included) does not matter.
 bool rowsFit(const ImageBuffer &buffer, int64_t bytesPerPixel) {
   return buffer.width >= 0 && buffer.height >= 0 &&
-         std::llabs(int64_t(buffer.rowBytes)) >= int64_t(buffer.width) * bytesPerPixel;
+         (buffer.height <= 1 ||
+          std::llabs(int64_t(buffer.rowBytes)) >= int64_t(buffer.width) * bytesPerPixel);
 }
 
 unsigned char *pixelAddress(const ImageBuffer &buffer, int64_t x, int64_t y,

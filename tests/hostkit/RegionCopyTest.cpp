@@ -136,6 +136,19 @@ TEST(RegionCopy, RefusesWhatItCannotCopy) {
   EXPECT_EQ(copyRegion(eight.buffer, noPixels, none, none), 0); // nothing to copy
 }
 
+// A frame of one row may have any row distance, 0 included, as the effect takes it.
+TEST(RegionCopy, OneRowFramesTakeAnyRowDistance) {
+  TestBuffer source(4, 1, kPixelFormatBGRA_8, 1, false);
+  TestBuffer destination(4, 1, kPixelFormatBGRA_8, 100, false);
+  source.buffer.rowBytes = 0;
+  destination.buffer.rowBytes = 3;
+  HostRect all{0, 0, 4, 1};
+  ASSERT_EQ(copyRegion(source.buffer, destination.buffer, all, all), 0);
+  EXPECT_TRUE(
+      std::equal(source.bytes.begin(), source.bytes.begin() + 16, destination.bytes.begin()));
+  EXPECT_EQ(destination.bytes[16], uint8_t(100 + 16 * 7)) << "past the row";
+}
+
 TEST(RegionCopy, ThroughTheCallbackIsRecorded) {
   Host host(testing::fakeLibrary());
   TestBuffer source(5, 4, kPixelFormatBGRA_16, 1, true);
