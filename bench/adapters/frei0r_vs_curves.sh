@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Whole-process comparison: the same 1080p clip through `ffmpeg -vf frei0r=rgbcurves` with a
+# Whole-process comparison: the same 1080p frames through `ffmpeg -vf frei0r=rgbcurves` with a
 # 4-curve preset and through `ffmpeg -vf curves` with the same points.
 #
 #   bench/adapters/frei0r_vs_curves.sh BUILD_DIR [FRAMES]
 #
-# Every run decodes the same generated clip into RGBA and throws the result away; a run that
-# only copies each frame (the `copy` filter, a memcpy of the same bytes in the same binary)
-# is the yardstick, and its time is taken off the others to give ns per pixel. Best of three
-# runs each, with ffmpeg's default threads and with one filter thread.
+# One generated RGBA frame is looped inside the filter graph, so no decoder's time hides the
+# filters'; a run that only copies each frame (the `copy` filter, a memcpy of the same bytes
+# in the same binary) is the yardstick, and its time is taken off the others to give ns per
+# pixel. Best of five runs each, with every processor (ffmpeg's default threads, the
+# filter's default pool) and with one thread (RGBCURVES_THREADS=1 for the filter).
 set -euo pipefail
 
 build=$(cd "${1:?usage: $0 BUILD_DIR [FRAMES]}" && pwd)
-frames=${2:-120}
+frames=${2:-240}
 plugin_dir="$build/lib/frei0r-1"
 [ -f "$plugin_dir/rgbcurves.so" ] || { echo "no $plugin_dir/rgbcurves.so: build the rgbcurves_frei0r target" >&2; exit 1; }
 
@@ -40,18 +41,15 @@ JSON
 curves="curves=master='$(ffmpeg_points "$master")':red='$(ffmpeg_points "$red")'"
 curves+=":green='$(ffmpeg_points "$green")':blue='$(ffmpeg_points "$blue")'"
 
-echo "generating a ${width}x${height} clip of $frames frames..."
-ffmpeg -v error -y -f lavfi -i "testsrc2=size=${width}x${height}:rate=30" -frames:v "$frames" \
-  -c:v ffv1 -pix_fmt bgr0 "$work/clip.mkv"
-
 export FREI0R_PATH="$plugin_dir"
-best_time() { # best wall time in seconds of three runs of ffmpeg with the given filter chain
+source="testsrc2=size=${width}x${height}:rate=30,format=rgba,loop=loop=$((frames - 1)):size=1:start=0"
+best_time() { # best wall time in seconds of five runs of ffmpeg with the given filter chain
   local best="" filter=$1; shift
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     local start end
     start=$(date +%s.%N)
-    ffmpeg -v error -nostdin -i "$work/clip.mkv" "$@" -vf "format=rgba,$filter" -f null - \
-      2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
+    ffmpeg -v error -nostdin -f lavfi -i "$source" "$@" -vf "$filter" -frames:v "$frames" \
+      -f null - 2>"$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
     end=$(date +%s.%N)
     best=$(echo "$start $end $best" | awk '{ t = $2 - $1; if ($3 == "" || t < $3) print t; else print $3 }')
   done
@@ -59,23 +57,27 @@ best_time() { # best wall time in seconds of three runs of ffmpeg with the given
 }
 
 pixels=$((width * height * frames))
-report() { # label seconds yardstick
-  awk -v label="$1" -v t="$2" -v base="$3" -v px="$pixels" 'BEGIN {
+report() { # label seconds yardstick [seconds of curves]
+  awk -v label="$1" -v t="$2" -v base="$3" -v curves="${4:-}" -v px="$pixels" 'BEGIN {
     net = t - base; if (net < 0) net = 0
-    printf "%-34s %8.3f s wall  %7.2f ns/pixel over the copy  %8.1f MB/s of RGBA frames\n",
-           label, t, net * 1e9 / px, (net > 0 ? px * 4 / net / 1e6 : 0) }'
+    ratio = ""
+    if (curves != "" && curves - base > 0) ratio = sprintf("  %5.2fx curves", net / (curves - base))
+    printf "%-34s %8.3f s wall  %7.2f ns/pixel over the copy%s\n", label, t, net * 1e9 / px, ratio }'
 }
 
-for threads in default 1; do
+for threads in all 1; do
   args=()
-  [ "$threads" = default ] || args=(-filter_threads "$threads" -threads "$threads")
-  # The filter's own pool follows the same count (by default it uses every processor).
-  if [ "$threads" = default ]; then unset RGBCURVES_THREADS; else export RGBCURVES_THREADS=$threads; fi
+  if [ "$threads" = all ]; then
+    unset RGBCURVES_THREADS
+  else
+    args=(-filter_threads "$threads" -threads "$threads")
+    export RGBCURVES_THREADS=$threads
+  fi
   copy=$(best_time copy "${args[@]}")
   frei0r=$(best_time "frei0r=filter_name=rgbcurves:filter_params=$work/preset.json" "${args[@]}")
   native=$(best_time "$curves" "${args[@]}")
   echo "== $frames frames of ${width}x${height}, threads: $threads"
   report "copy (yardstick)" "$copy" "$copy"
-  report "frei0r=rgbcurves, 4-curve preset" "$frei0r" "$copy"
+  report "frei0r=rgbcurves, 4-curve preset" "$frei0r" "$copy" "$native"
   report "curves, same points" "$native" "$copy"
 done
