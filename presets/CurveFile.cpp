@@ -41,3 +41,25 @@ std::vector<Assignment> readCurveFile(const std::vector<uint8_t> &bytes, const s
 }
 
 } // namespace presets
+
+namespace presets {
+
+std::vector<uint8_t> writeCurveFile(const std::array<std::vector<CurvePoint>, 4> &curves) {
+  std::vector<uint8_t> bytes;
+  auto word = [&](int value) {
+    bytes.push_back(uint8_t(value >> 8));
+    bytes.push_back(uint8_t(value & 0xFF));
+  };
+  word(4); // the version the format's writers use
+  word(kCurveCount);
+  for (const auto &points : curves) {
+    word(int(points.size()));
+    for (const CurvePoint &p : points) {
+      word(int(p.y)); // output first, then input
+      word(int(p.x));
+    }
+  }
+  return bytes;
+}
+
+} // namespace presets

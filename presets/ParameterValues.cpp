@@ -146,17 +146,22 @@ void apply(const std::vector<Assignment> &assignments, hostkit::Host &host) {
     host.setValue(assignment.index, assignment.value);
 }
 
-std::vector<Assignment> readPresetFile(const std::string &path, const Parameters &params) {
+std::vector<Assignment> readPresetFile(const std::string &path, const Parameters &params,
+                                       std::vector<std::string> *notes) {
   const auto dot = path.find_last_of("./");
   std::string extension = dot == std::string::npos || path[dot] != '.' ? "" : path.substr(dot);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
-  if (extension != ".json" && extension != ".acv")
+  const bool gimp = extension == ".curves" || extension == ".crv" || extension == ".settings";
+  if (extension != ".json" && extension != ".acv" && !gimp)
     throw Error(path + ": unknown preset type \"" + extension +
-                "\": expected a .json preset or an .acv curve file");
+                "\": expected a .json preset, an .acv curve file or a GIMP Curves preset "
+                "(.curves, .crv, .settings)");
   const std::vector<uint8_t> bytes = readLookFile(path, "preset file");
   if (extension == ".acv")
     return readCurveFile(bytes, path, params);
+  if (gimp)
+    return readGimpCurves(std::string(bytes.begin(), bytes.end()), path, params, notes);
   return readJsonPreset(std::string(bytes.begin(), bytes.end()), path, params);
 }
 

@@ -49,14 +49,23 @@ inline constexpr std::size_t kMaxLookFileBytes = std::size_t(16) << 20;
 std::vector<uint8_t> readLookFile(const std::string &path, const std::string &what,
                                   std::size_t maxBytes = kMaxLookFileBytes);
 
-// Reads a JSON preset (.json) or a binary curve file (.acv), chosen by the file's extension
-// regardless of case; throws Error naming the file.
-std::vector<Assignment> readPresetFile(const std::string &path, const Parameters &params);
+// Reads a JSON preset (.json), a binary curve file (.acv) or a GIMP Curves preset (.curves,
+// .crv, .settings), chosen by the file's extension regardless of case; throws Error naming
+// the file. What the reading had to approximate (a GIMP free-hand curve fitted to points)
+// is added to notes, one line each, when notes is given.
+std::vector<Assignment> readPresetFile(const std::string &path, const Parameters &params,
+                                       std::vector<std::string> *notes = nullptr);
 // The same from bytes already read; origin names them in messages.
 std::vector<Assignment> readJsonPreset(const std::string &text, const std::string &origin,
                                        const Parameters &params);
 std::vector<Assignment> readCurveFile(const std::vector<uint8_t> &bytes, const std::string &origin,
                                       const Parameters &params);
+// GIMP's Curves settings text: value, red, green and blue curves become the master and
+// channel curves (smooth curves by their points, free-hand ones fitted to at most 16
+// points, the largest deviation added to notes); errors name the line.
+std::vector<Assignment> readGimpCurves(const std::string &text, const std::string &origin,
+                                       const Parameters &params,
+                                       std::vector<std::string> *notes = nullptr);
 
 // "NAME=VALUE" or "NAME:VALUE" (split at the first '=' or ':'); the value as parseValue.
 // Out-of-range values throw Error naming the range.
@@ -101,5 +110,9 @@ int curvePointIndex(Curve curve, int point, bool y, const Parameters &params);
 // A curve's points as the effect counts them from its 16 slots: every slot up to the last
 // one that is not (0, 0).
 std::vector<CurvePoint> activePoints(const std::array<CurvePoint, kPointsPerCurve> &slots);
+
+// The .acv bytes of curves (master, red, green, blue, each 2 to 16 points with whole
+// coordinates on 0..255): the layout readCurveFile reads.
+std::vector<uint8_t> writeCurveFile(const std::array<std::vector<CurvePoint>, 4> &curves);
 
 } // namespace presets

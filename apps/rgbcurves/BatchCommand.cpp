@@ -42,7 +42,8 @@ std::string lookHash(const BatchOptions &options, const presets::Parameters &par
     std::ifstream file(options.timeline, std::ios::binary);
     text += "timeline file\n";
     text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    const presets::Timeline timeline = presets::readTimelineFile(options.timeline, params, lookFolders());
+    const presets::Timeline timeline =
+        presets::readTimelineFile(options.timeline, params, lookFolders());
     for (const auto &keyframe : timeline.keyframes()) {
       std::snprintf(line, sizeof line, "\nkeyframe %.17g %d:", keyframe.position,
                     int(keyframe.interpolation));

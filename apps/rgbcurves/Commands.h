@@ -82,6 +82,14 @@ struct ExportLutOptions {
 };
 int runExportLut(const ExportLutOptions &options);
 
+struct ExportCurvesOptions {
+  std::string effect;
+  std::vector<std::string> looks; // names or paths, applied before the look items
+  std::vector<LookItem> look;
+  std::string output;
+};
+int runExportCurves(const ExportCurvesOptions &options);
+
 struct DemoOptions {
   std::string effect;
   std::string directory;

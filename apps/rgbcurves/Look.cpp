@@ -1,5 +1,6 @@
 #include "apps/rgbcurves/Look.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "presets/LookLibrary.h"
@@ -24,7 +25,10 @@ std::vector<presets::Assignment> buildLook(const std::vector<LookItem> &items,
       const std::string path = item.kind == LookItem::Kind::Look
                                    ? presets::findLook(item.text, lookFolders())
                                    : item.text;
-      const auto assignments = presets::readPresetFile(path, params);
+      std::vector<std::string> notes;
+      const auto assignments = presets::readPresetFile(path, params, &notes);
+      for (const auto &note : notes)
+        std::fprintf(stderr, "rgbcurves: note: %s\n", note.c_str());
       look.insert(look.end(), assignments.begin(), assignments.end());
     } else {
       try {

@@ -38,7 +38,8 @@ void addLookOptions(CLI::App &command, std::vector<LookItem> &look) {
             for (const auto &file : files)
               look.push_back({LookItem::Kind::Preset, file});
           },
-          "A look file: a JSON preset (.json) or a curve file (.acv); repeatable")
+          "A look file: a JSON preset (.json), a curve file (.acv) or a GIMP Curves preset "
+          "(.curves, .crv, .settings); repeatable")
       ->type_name("FILE")
       ->expected(1)
       ->allow_extra_args(false) // one value each: a positional may follow
@@ -232,6 +233,17 @@ int main(int argc, char **argv) {
   lutCommand->add_option("--title", lut.title, "The .cube TITLE (default: the output's name)");
   addEffectOption(*lutCommand, lut.effect);
 
+  rgbcurves::ExportCurvesOptions acv;
+  auto *acvCommand = app.add_subcommand(
+      "export-curves", "Write the look's four curves as an .acv curve file (the layout --preset "
+                       "reads; FFmpeg's curves filter takes it as psfile)");
+  acvCommand
+      ->add_option("LOOK... OUTPUT", acv.looks,
+                   "Looks by name or path, applied first, in order; then the .acv file to write")
+      ->required();
+  addLookOptions(*acvCommand, acv.look);
+  addEffectOption(*acvCommand, acv.effect);
+
   rgbcurves::DemoOptions demo;
   demo.directory = "demo-output";
   auto *demoCommand = app.add_subcommand(
@@ -303,6 +315,11 @@ int main(int argc, char **argv) {
       lut.output = lut.looks.back();
       lut.looks.pop_back();
       return rgbcurves::runExportLut(lut);
+    }
+    if (*acvCommand) {
+      acv.output = acv.looks.back();
+      acv.looks.pop_back();
+      return rgbcurves::runExportCurves(acv);
     }
     if (*demoCommand)
       return rgbcurves::runDemo(demo);

@@ -1,0 +1,100 @@
+// Curve files in and out: export-curves writes the .acv layout that --preset reads back to
+// the same look and that FFmpeg's curves filter applies; GIMP Curves presets on the command
+// line, with the note a fitted free-hand curve brings.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/apps/CliRunner.h"
+#include "tests/apps/TestPictures.h"
+
+namespace {
+
+using clitest::runCli;
+using clitest::ScratchDirectory;
+using testing::HasSubstr;
+
+const std::string kPhoto = RGBCURVES_SOURCE_DIR "/tests/data/astronaut.png";
+const std::string kData = RGBCURVES_SOURCE_DIR "/tests/looks/data";
+
+TEST(CurveFiles, ExportedAcvRoundTripsAndFfmpegAppliesIt) {
+  ScratchDirectory dir;
+  // Golden bytes for the small look.
+  const auto small = runCli({"export-curves", kData + "/small.json", dir / "small.acv"});
+  ASSERT_EQ(small.exitCode, 0) << small.err;
+  EXPECT_EQ(clitest::readFile(dir / "small.acv"), clitest::readFile(kData + "/small.acv"));
+
+  for (const char *look : {"teal-orange", "s-curve", "cross-process"}) {
+    SCOPED_TRACE(look);
+    const std::string acv = dir / (std::string(look) + ".acv");
+    const auto exported = runCli({"export-curves", look, acv});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    ASSERT_EQ(runCli({"render", kPhoto, dir / "look.png", "--look", look}).exitCode, 0);
+    ASSERT_EQ(runCli({"render", kPhoto, dir / "acv.png", "--preset", acv}).exitCode, 0);
+    const auto graded = clitest::readPicture(dir / "look.png");
+    EXPECT_EQ(clitest::readPicture(dir / "acv.png"), graded);
+
+    // FFmpeg builds an 8-bit table per curve and chains channel and master tables, rounding
+    // in between; the effect evaluates both in float: they meet within 2 codes.
+    clitest::shell("ffmpeg -v error -y -i '" + kPhoto + "' -vf \"curves=psfile='" + acv +
+                   "'\" -pix_fmt rgb24 '" + (dir / "ffmpeg.png") + "'");
+    const auto applied = clitest::readPicture(dir / "ffmpeg.png");
+    ASSERT_EQ(applied.values.size(), graded.values.size());
+    float largest = 0;
+    for (size_t i = 0; i < graded.values.size(); ++i)
+      largest = std::max(largest, std::abs(applied.values[i] - graded.values[i]));
+    EXPECT_LE(largest, 2);
+  }
+}
+
+TEST(CurveFiles, ExportSaysWhatAnAcvCannotHold) {
+  ScratchDirectory dir;
+  const auto qualified = runCli({"export-curves", "deeper-sky", dir / "sky.acv"});
+  EXPECT_EQ(qualified.exitCode, 0);
+  EXPECT_THAT(qualified.err, HasSubstr("warning: " + (dir / "sky.acv") +
+                                       ": a curve file holds the four curves only; it leaves "
+                                       "out HUE_START_THRESHOLD"));
+  const auto fractional =
+      runCli({"export-curves", "--set", "MASTER_POINT2_X=100.4", dir / "frac.acv"});
+  EXPECT_EQ(fractional.exitCode, 0);
+  EXPECT_THAT(fractional.err, HasSubstr("point coordinates rounded to whole numbers"));
+  const auto wrong = runCli({"export-curves", "s-curve", dir / "s.cube"});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_THAT(wrong.err, HasSubstr("expected an .acv curve file"));
+}
+
+TEST(CurveFiles, GimpPresetsOnTheCommandLine) {
+  ScratchDirectory dir;
+  clitest::writeFile(dir / "lift.curves",
+                     "# GIMP curves tool settings\n(time 0)\n(channel value)\n"
+                     "(curve (curve-type smooth) (points 6 0 0.1 0.5 0.6 1 1))\n");
+  clitest::writeFile(dir / "lift.json",
+                     R"({"curves": {"master": [[0, 25.5], [127.5, 153], [255, 255]]}})");
+  std::string drawn = "# GIMP curves tool settings\n(channel red)\n(curve (curve-type free) "
+                      "(samples 256";
+  for (int i = 0; i < 256; ++i)
+    drawn += ' ' + std::to_string(std::sqrt(i / 255.0));
+  drawn += "))\n";
+  clitest::writeFile(dir / "drawn.crv", drawn);
+
+  const auto gimp = runCli({"render", kPhoto, dir / "gimp.png", "--preset", dir / "lift.curves"});
+  ASSERT_EQ(gimp.exitCode, 0) << gimp.err;
+  EXPECT_EQ(gimp.err, "");
+  ASSERT_EQ(runCli({"render", kPhoto, dir / "json.png", "--preset", dir / "lift.json"}).exitCode, 0);
+  EXPECT_EQ(clitest::readPicture(dir / "gimp.png"), clitest::readPicture(dir / "json.png"));
+
+  const auto fitted = runCli({"render", kPhoto, dir / "drawn.png", "--preset", dir / "drawn.crv"});
+  ASSERT_EQ(fitted.exitCode, 0) << fitted.err;
+  EXPECT_THAT(fitted.err, testing::MatchesRegex("rgbcurves: note: .*drawn.crv: the free-hand red "
+                                                "curve was fitted to [0-9]+ points; largest "
+                                                "deviation [0-9.]+ of 255\n"));
+
+  clitest::writeFile(dir / "broken.curves", "(channel value)\n(curve (points 4 0 0 1 x))\n");
+  const auto broken = runCli({"render", kPhoto, dir / "x.png", "--preset", dir / "broken.curves"});
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_THAT(broken.err, HasSubstr("broken.curves: line 2: expected a point coordinate"));
+}
+
+} // namespace
