@@ -26,8 +26,9 @@ int runDemo(const DemoOptions &options) {
 
   ImageFile like;
   like.spec = OIIO::ImageSpec(sample.width, sample.height, 3, OIIO::TypeDesc::UINT8);
+  // Absolute, so that what is printed names the files from wherever it is read.
   const auto path = [&](const char *name) {
-    return (std::filesystem::path(options.directory) / name).string();
+    return std::filesystem::absolute(std::filesystem::path(options.directory) / name).string();
   };
   std::vector<std::string> written;
   const auto gradeInto = [&](const char *name, const std::vector<presets::Assignment> &extra) {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include "apps/rgbcurves/Commands.h"
@@ -151,12 +150,12 @@ int runExportLut(const ExportLutOptions &options) {
                              ": a 1D table cannot hold this look: its qualifier limits the "
                              "correction by colour; export it without --1d (a 3D table)");
   Lut lut;
-  OutputFile output(options.output);
   if (hald) {
     const int level = options.level ? options.level : kDefaultHaldLevel;
     lut = sample3D(grader, level * level);
-    writeHaldPicture(output.temporaryPath(), lut, level, options.output);
+    writeHaldPicture(options.output, lut, level);
   } else {
+    OutputFile output(options.output);
     const bool oneD = options.oneD || (uniform && !options.threeD);
     const int size = options.size ? options.size : oneD ? kDefault1DSize : kDefault3DSize;
     if (oneD ? size < 2 || size > 65536 : size < 17 || size > 65)
@@ -167,13 +166,10 @@ int runExportLut(const ExportLutOptions &options) {
     const std::string title = options.title.empty()
                                   ? std::filesystem::path(options.output).stem().string()
                                   : options.title;
-    std::ofstream file(output.temporaryPath(), std::ios::binary);
-    file << cubeText(lut, title);
-    file.close();
-    if (!file)
-      throw std::runtime_error(options.output + ": cannot write the file");
+    const std::string text = cubeText(lut, title);
+    output.write(text.data(), text.size());
+    output.commit();
   }
-  output.commit();
   return 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include "apps/rgbcurves/ImageSaving.h"
+
 namespace rgbcurves {
 namespace {
 
@@ -46,8 +48,7 @@ std::string cubeText(const Lut &lut, const std::string &title) {
   return text;
 }
 
-void writeHaldPicture(const std::string &path, const Lut &lut, int level,
-                      const std::string &shownName) {
+void writeHaldPicture(const std::string &target, const Lut &lut, int level) {
   const int side = level * level * level;
   std::vector<uint16_t> pixels(lut.entries.size() * 3);
   for (size_t i = 0; i < lut.entries.size(); ++i)
@@ -56,11 +57,7 @@ void writeHaldPicture(const std::string &path, const Lut &lut, int level,
       pixels[3 * i + c] = uint16_t(std::lround(v * 65535.0f));
     }
   OIIO::ImageSpec spec(side, side, 3, OIIO::TypeDesc::UINT16);
-  auto output = OIIO::ImageOutput::create(path);
-  if (!output || !output->open(path, spec) ||
-      !output->write_image(OIIO::TypeDesc::UINT16, pixels.data()) || !output->close())
-    throw std::runtime_error(shownName + ": cannot write the Hald picture: " +
-                             (output ? output->geterror() : OIIO::geterror()));
+  saveImage(target, spec, OIIO::TypeDesc::UINT16, pixels.data());
 }
 
 } // namespace rgbcurves

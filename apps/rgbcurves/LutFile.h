@@ -26,8 +26,8 @@ std::string cubeText(const Lut &lut, const std::string &title);
 
 // A Hald CLUT of a level: a square picture level^3 pixels wide whose pixels, read row by row,
 // are the 3D table of size level^2. Written as 16-bit RGB (PNG or TIFF by path's extension);
-// the values are clamped to 0..1, as a picture holds them.
-void writeHaldPicture(const std::string &path, const Lut &lut, int level,
-                      const std::string &shownName);
+// the values are clamped to 0..1, as a picture holds them. Saved and checked as saveImage
+// does.
+void writeHaldPicture(const std::string &target, const Lut &lut, int level);
 
 } // namespace rgbcurves

@@ -2,6 +2,8 @@
 // kit exactly as an editor loads it. The only file that sees the command-line parser.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -91,6 +93,52 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+// The edit distance between two words, for suggesting the option a user meant.
+size_t editDistance(const std::string &a, const std::string &b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j)
+    row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// A parse error of a command, on one line naming that command's help; an option it does not
+// have comes with the nearest one it has.
+std::string commandError(const CLI::App &command, const std::string &name, int first, int argc,
+                         char **argv, const CLI::ParseError &error) {
+  const std::string help = " (see " + name + " --help)";
+  for (int i = first; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word.size() < 2 || word[0] != '-' || word == "--")
+      continue;
+    word = word.substr(0, word.find('='));
+    const std::string bare = word.substr(word.find_first_not_of('-'));
+    const bool known = command.get_option_no_throw(word) != nullptr || word == "-h" ||
+                       word == "--help" || word == "--help-all" || word == "--version";
+    if (known || bare.empty() || std::isdigit(static_cast<unsigned char>(bare[0])))
+      continue;
+    std::string nearest;
+    size_t best = std::max<size_t>(2, bare.size() / 3) + 1;
+    for (const CLI::Option *option : command.get_options())
+      for (const std::string &longName : option->get_lnames())
+        if (const size_t d = editDistance(bare, longName); d < best) {
+          best = d;
+          nearest = "--" + longName;
+        }
+    return name + ": unknown option '" + word + "'" +
+           (nearest.empty() ? "" : ": did you mean '" + nearest + "'?") + help;
+  }
+  return name + ": " + error.what() + help;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -99,6 +147,7 @@ int main(int argc, char **argv) {
                "rgbcurves"};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Help for every command");
+  app.set_version_flag("--version", std::string("rgbcurves ") + RGBCURVES_VERSION);
 
   rgbcurves::InfoOptions info;
   auto *infoCommand =
@@ -287,9 +336,19 @@ int main(int argc, char **argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    std::printf("%s\n", e.what());
+    return 0;
   } catch (const CLI::ParseError &e) {
     // One line: what was wrong, and where to look.
-    std::fprintf(stderr, "rgbcurves: %s (see rgbcurves --help)\n", e.what());
+    const CLI::App *command = nullptr;
+    for (const CLI::App *candidate : app.get_subcommands([](CLI::App *) { return true; }))
+      if (argc > 1 && candidate->get_name() == argv[1])
+        command = candidate;
+    const std::string line =
+        command ? commandError(*command, "rgbcurves " + command->get_name(), 2, argc, argv, e)
+                : commandError(app, "rgbcurves", 1, argc, argv, e);
+    std::fprintf(stderr, "%s\n", line.c_str());
     return e.get_exit_code() != 0 ? e.get_exit_code() : 2;
   }
 

@@ -58,8 +58,8 @@ TEST(Commands, ParamsJsonHoldsOneObjectPerParameter) {
   EXPECT_EQ(count(r.out, "\"type\": \"slider\""), 144u);
   EXPECT_EQ(count(r.out, "\"type\": \"groupStart\""), 10u);
   for (const char *part :
-       {"\"index\": 137,\n    \"identifier\": 169,\n    \"symbol\": \"SHOW_MASK\"", "\"symbol\": \"SHOW_MASK\"",
-        "\"label\": \"Show Mask\"",
+       {"\"index\": 137,\n    \"identifier\": 169,\n    \"symbol\": \"SHOW_MASK\"",
+        "\"symbol\": \"SHOW_MASK\"", "\"label\": \"Show Mask\"",
         "\"choices\": [\n      \"None\",\n      \"Invert Limit Color\",\n      \"Invert Mask\"\n",
         "\"group\": [\n      \"Secondary Color Correction\",\n      \" \",\n      \"Hue\",\n"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part;
@@ -99,14 +99,23 @@ TEST(Commands, PlotDrawsTheCurvesWithTheHistogram) {
   EXPECT_NE(a.values, b.values);
 }
 
+TEST(Commands, VersionIsTheProjectsOwn) {
+  const auto r = runCli({"--version"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "rgbcurves 8.0.2\n");
+}
+
 TEST(Commands, DemoPrintsOnlyThePathsItWrote) {
   ScratchDirectory dir;
   const auto r = runCli({"demo", dir / "out"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto paths = lines(r.out);
   ASSERT_EQ(paths.size(), 4u) << r.out;
-  for (const auto &path : paths)
+  // Absolute paths: right from wherever they are read.
+  for (const auto &path : paths) {
+    EXPECT_TRUE(std::filesystem::path(path).is_absolute()) << path;
     EXPECT_GT(clitest::readPicture(path).width, 0) << path;
+  }
   // The split view's right half is the sample itself, the graded left half differs from it.
   const auto graded = clitest::readPicture(paths[0]);
   const auto mask = clitest::readPicture(paths[1]);

@@ -81,6 +81,8 @@ const FullDiskCase kFullDiskCases[] = {
     {"video", {"render", "@/in.mkv", "%/out.mkv", "--encoder", "ffv1"}, "out.mkv"},
     {"plot", {"plot", "-o", "%/out.png"}, "out.png"},
     {"demo", {"demo", "%"}, "graded.png"},
+    {"hald_table", {"export-lut", "%/out.png"}, "out.png"},
+    {"cube_table", {"export-lut", "--3d", "%/out.cube"}, "out.cube"},
 };
 
 std::vector<std::string> expand(std::vector<std::string> items, const std::string &scratch,
@@ -108,6 +110,8 @@ TEST(OutputSafety, FullDiskFailsAndKeepsTheEarlierOutput) {
     const std::string target = (dir.path() / c.name / c.target).string();
     if (std::string(c.name) == "video")
       fs::copy_file(dir / "in.mkv", target);
+    else if (fs::path(target).extension() == ".cube")
+      clitest::writeFile(target, "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n");
     else
       clitest::writePicture(target, small);
     const std::string before = clitest::readFile(target);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
@@ -104,7 +105,44 @@ const Refusal kRefusals[] = {
      {},
      "the output is the input itself"},
     {"unknown_command", {"grade", "@/in.png"}, {}, "rgbcurves"},
+    {"misspelt_option",
+     {"render", "@/in.png", "@/out.png", "--thread", "2"},
+     {},
+     "rgbcurves render: unknown option '--thread': did you mean '--threads'? (see rgbcurves "
+     "render --help)"},
+    {"misspelt_top_level_option", {"--verison"}, {}, "did you mean '--version'?"},
+    {"input_is_a_directory",
+     {"render", "@/sub", "@/out.png"},
+     {},
+     "sub: is a directory, expected an image or a video"},
+    {"audio_only", {"render", "@/tone.wav", "@/out.mkv"}, {}, "tone.wav: holds audio only"},
+    {"effect_missing_says_how_to_name_it",
+     {"info", "--effect", "@/none.so"},
+     {},
+     "(give the effect with --effect PATH or RGBCURVES_EFFECT=PATH)"},
+    {"truncated_png", {"render", "@/cut.png", "@/out.png"}, {}, "cut.png: cannot read the image"},
+    {"quality_for_no_jpeg",
+     {"render", "@/in.png", "@/out.png", "--quality", "80"},
+     {},
+     "--quality applies to JPEG output"},
+    {"bitrate_unreadable",
+     {"render", "@/in.mkv", "@/out.mkv", "--bitrate", "fast"},
+     {},
+     "--bitrate fast: expected bits per second"},
 };
+
+// A second of silence as 16-bit PCM in a WAV file: a file with sound and no picture.
+std::string silentWav() {
+  const auto le = [](uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += char((value >> (8 * i)) & 0xff);
+    return out;
+  };
+  const uint32_t rate = 8000, data = rate * 2;
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) +
+         le(rate * 2, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
 
 std::vector<std::string> expand(const std::vector<std::string> &items, const std::string &dir) {
   std::vector<std::string> out;
@@ -132,6 +170,9 @@ TEST(Refusals, ExitNonZeroWithOneLineAndLeaveNoFile) {
     clitest::writeFile(dir / "17.acv", kSeventeenPointCurve);
     clitest::writeFile(dir / "corrupt.mkv", std::string(600, 'x'));
     clitest::writeFile(dir / "in.mkv", clitest::readFile(dir / "corrupt.mkv"));
+    clitest::writeFile(dir / "tone.wav", silentWav());
+    const std::string png = clitest::readFile(dir / "in.png");
+    clitest::writeFile(dir / "cut.png", png.substr(0, png.size() / 2));
     // An output that exists already must survive a failed run untouched.
     clitest::writeFile(dir / "out.png", "previous output");
     const auto before = dir.entries();
