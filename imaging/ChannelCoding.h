@@ -1,9 +1,12 @@
 // How one channel is stored: as a float, or as an integer code with an offset and a scale.
 #pragma once
 
+#include "imaging/KernelNamespace.h"
+
 #include <cstdint>
 
 namespace hximaging {
+inline namespace HX_IMAGING_KERNELS {
 
 // A float channel is stored as it is: floats are never clamped.
 struct FloatChannel {
@@ -52,4 +55,5 @@ using Chroma8 = IntegerChannel<uint8_t, 128, 224, 255>;
 using Luma16 = IntegerChannel<uint16_t, 16 * 256, 219 * 256, 65535>;
 using Chroma16 = IntegerChannel<uint16_t, 128 * 256, 224 * 256, 65535>;
 
+} // namespace HX_IMAGING_KERNELS
 } // namespace hximaging

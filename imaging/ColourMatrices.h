@@ -1,7 +1,10 @@
 // The BT.601 and BT.709 luma/chroma matrices in single precision, and their inverses.
 #pragma once
 
+#include "imaging/KernelNamespace.h"
+
 namespace hximaging {
+inline namespace HX_IMAGING_KERNELS {
 
 // Rows Y, Cb, Cr; columns R, G, B. Applied as (m0·R + m1·G) + m2·B in 32-bit floats, the
 // order of operations the effect uses for its own luma and chroma.
@@ -67,4 +70,5 @@ inline Rgb decode(const InverseMatrix &m, Ycc p) {
           (m.b[0] * p.y + m.b[1] * p.cb) + m.b[2] * p.cr};
 }
 
+} // namespace HX_IMAGING_KERNELS
 } // namespace hximaging

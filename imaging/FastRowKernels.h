@@ -2,10 +2,13 @@
 // plain ones.
 #pragma once
 
+#include "imaging/KernelNamespace.h"
+
 #include "imaging/RowKernels.h"
 #include "imaging/RowKernelsSSE2.h"
 
 namespace hximaging {
+inline namespace HX_IMAGING_KERNELS {
 
 #if defined(__SSE2__)
 namespace fast = sse2;
@@ -13,4 +16,5 @@ namespace fast = sse2;
 namespace fast = hximaging;
 #endif
 
+} // namespace HX_IMAGING_KERNELS
 } // namespace hximaging

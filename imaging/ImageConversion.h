@@ -86,6 +86,13 @@ HX_IMAGING_API void IR_TestFailTransientAllocation(int32_t k);
 HX_IMAGING_API void IR_TestForcePlainPath(int32_t force);
 HX_IMAGING_API int32_t IR_TestPlainPathForced(void);
 
+/* For tests and benchmarks: the widest instruction set the fast paths may choose, of the
+ * library's row kernels and the effect's vector rows (which ask it): 0 none (the plain
+ * kernels), 1 the SSE2 baseline, 2 AVX2, 3 AVX-512, the default. A processor without a set
+ * never gets it, whatever the cap. */
+HX_IMAGING_API void IR_TestCapInstructionSet(int32_t widest);
+HX_IMAGING_API int32_t IR_TestInstructionSetCap(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -20,16 +20,33 @@ struct RowSet {
 
 enum class Path { Plain, Fast };
 
-// One table per family and path, in RowsBGRA.cpp and RowsVUYA.cpp. Where there is no SIMD
-// twin for the machine, the fast tables hold the plain kernels.
-extern const RowSet kBGRARowSets[2][3];
-extern const RowSet kVUYARowSets[2][5];
+// The kernel sets: the plain kernels, and the fast twins built for each instruction set in
+// translation units of their own with that set's flags.
+enum class KernelSet : int32_t { Plain = 0, Baseline = 1, AVX2 = 2, AVX512 = 3 };
+inline constexpr int kKernelSets = 4;
+inline constexpr int kRowSetCount = 8;
+
+// One table of the eight formats per kernel set, each in its own file (RowsPlain.cpp,
+// RowsBaseline.cpp, RowsAVX2.cpp, RowsAVX512.cpp).
+extern const RowSet kPlainRowSets[kRowSetCount];
+extern const RowSet kBaselineRowSets[kRowSetCount];
+extern const RowSet kAVX2RowSets[kRowSetCount];
+extern const RowSet kAVX512RowSets[kRowSetCount];
 
 // Null when the number is none of the eight.
+const RowSet *findRowSet(int32_t number, KernelSet set);
+// The plain kernels, or the fast ones of the chosen set.
 const RowSet *findRowSet(int32_t number, Path path);
 
 // The fast path unless IR_TestForcePlainPath has forced the plain one (PlainPath.cpp).
 bool plainPathForced();
 Path chosenPath();
+
+// Whether this processor runs the set's kernels.
+bool processorHas(KernelSet set);
+// The widest set the processor has within IR_TestCapInstructionSet's cap; Plain when the
+// plain path is forced. The compiler's feature query is a cached read, so this is asked per
+// call.
+KernelSet chosenKernelSet();
 
 } // namespace hximaging

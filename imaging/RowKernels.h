@@ -4,6 +4,8 @@
 // compiler to vectorise.
 #pragma once
 
+#include "imaging/KernelNamespace.h"
+
 #include <cstddef>
 
 #include "imaging/ChannelCoding.h"
@@ -11,6 +13,7 @@
 #include "imaging/RowConversions.h"
 
 namespace hximaging {
+inline namespace HX_IMAGING_KERNELS {
 
 enum class Space { BGRA, YCC601, YCC709 };
 
@@ -89,4 +92,5 @@ template <class L> constexpr RowSet rowSetOf(int32_t number) {
           &convertRow<BGRAFloatLayout, L>};
 }
 
+} // namespace HX_IMAGING_KERNELS
 } // namespace hximaging

@@ -13,7 +13,9 @@
 
 #include "imaging/RowKernels.h"
 
-namespace hximaging::sse2 {
+namespace hximaging {
+inline namespace HX_IMAGING_KERNELS {
+namespace sse2 {
 
 // Four pixels, one per register, each in the layout's channel order.
 struct Quad {
@@ -158,6 +160,8 @@ template <class L> constexpr RowSet rowSetOf(int32_t number) {
           &convertRow<BGRAFloatLayout, L>};
 }
 
-} // namespace hximaging::sse2
+} // namespace sse2
+} // namespace HX_IMAGING_KERNELS
+} // namespace hximaging
 
 #endif

@@ -1,21 +1,79 @@
-// Which kernel converts a row: by format number, on the path the plain switch chooses.
+// Which kernel converts a row: by format number, on the path the plain switch chooses and with
+// the widest kernel set the processor has.
+#include <atomic>
+
+#include "imaging/ImageConversion.h"
 #include "imaging/RowConversions.h"
 
 namespace hximaging {
 
-const RowSet *findRowSet(int32_t number, Path path) {
-  const int p = path == Path::Plain ? 0 : 1;
-  for (const RowSet &r : kBGRARowSets[p])
-    if (r.number == number)
-      return &r;
-  for (const RowSet &r : kVUYARowSets[p])
-    if (r.number == number)
-      return &r;
+namespace {
+
+std::atomic<int32_t> cap{static_cast<int32_t>(KernelSet::AVX512)};
+
+const RowSet *tableOf(KernelSet set) {
+  switch (set) {
+  case KernelSet::Baseline:
+    return kBaselineRowSets;
+  case KernelSet::AVX2:
+    return kAVX2RowSets;
+  case KernelSet::AVX512:
+    return kAVX512RowSets;
+  case KernelSet::Plain:
+    break;
+  }
+  return kPlainRowSets;
+}
+
+} // namespace
+
+const RowSet *findRowSet(int32_t number, KernelSet set) {
+  const RowSet *table = tableOf(set);
+  for (int i = 0; i < kRowSetCount; ++i)
+    if (table[i].number == number)
+      return &table[i];
   return nullptr;
+}
+
+const RowSet *findRowSet(int32_t number, Path path) {
+  return findRowSet(number, path == Path::Plain ? KernelSet::Plain : chosenKernelSet());
 }
 
 Path chosenPath() {
   return plainPathForced() ? Path::Plain : Path::Fast;
 }
 
+bool processorHas(KernelSet set) {
+  switch (set) {
+  case KernelSet::Plain:
+  case KernelSet::Baseline:
+    return true;
+  case KernelSet::AVX2:
+    return __builtin_cpu_supports("avx2");
+  case KernelSet::AVX512:
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  }
+  return false;
+}
+
+KernelSet chosenKernelSet() {
+  if (plainPathForced())
+    return KernelSet::Plain;
+  const int32_t limit = cap.load(std::memory_order_relaxed);
+  for (KernelSet set : {KernelSet::AVX512, KernelSet::AVX2, KernelSet::Baseline}) {
+    if (static_cast<int32_t>(set) <= limit && processorHas(set))
+      return set;
+  }
+  return KernelSet::Plain;
+}
+
 } // namespace hximaging
+
+extern "C" HX_IMAGING_API void IR_TestCapInstructionSet(int32_t widest) {
+  hximaging::cap.store(widest < 0 ? 0 : widest, std::memory_order_relaxed);
+}
+
+extern "C" HX_IMAGING_API int32_t IR_TestInstructionSetCap(void) {
+  return hximaging::cap.load(std::memory_order_relaxed);
+}

@@ -1,12 +1,16 @@
 #include "render/InstructionSet.h"
 
-#include <atomic>
+#include <initializer_list>
+
+#include "imaging/ImageConversion.h"
 
 namespace HXFilter {
 
-namespace {
-std::atomic<InstructionSet> cap{InstructionSet::AVX512};
-} // namespace
+// The cap is the conversion library's, so that one call caps the conversions and the rows.
+static_assert(static_cast<int32_t>(InstructionSet::Plain) == 0 &&
+              static_cast<int32_t>(InstructionSet::Baseline) == 1 &&
+              static_cast<int32_t>(InstructionSet::AVX2) == 2 &&
+              static_cast<int32_t>(InstructionSet::AVX512) == 3);
 
 bool processorHas(InstructionSet set) {
 #if defined(__x86_64__)
@@ -28,7 +32,7 @@ bool processorHas(InstructionSet set) {
 }
 
 InstructionSet chosenInstructionSet() {
-  const InstructionSet limit = cap.load(std::memory_order_relaxed);
+  const InstructionSet limit = static_cast<InstructionSet>(IR_TestInstructionSetCap());
   for (InstructionSet set :
        {InstructionSet::AVX512, InstructionSet::AVX2, InstructionSet::Baseline}) {
     if (set <= limit && processorHas(set))
@@ -38,7 +42,7 @@ InstructionSet chosenInstructionSet() {
 }
 
 void RenderTestCapInstructionSet(InstructionSet set) {
-  cap.store(set, std::memory_order_relaxed);
+  IR_TestCapInstructionSet(static_cast<int32_t>(set));
 }
 
 const char *instructionSetName(InstructionSet set) {

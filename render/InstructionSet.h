@@ -22,7 +22,8 @@ bool processorHas(InstructionSet set);
 InstructionSet chosenInstructionSet();
 
 // For tests of the linked code: the widest set frames may choose (InstructionSet::AVX512 lifts
-// the cap, InstructionSet::Plain keeps every frame on the scalar rows).
+// the cap, InstructionSet::Plain keeps every frame on the scalar rows). It is the conversion
+// library's cap (IR_TestCapInstructionSet), so it narrows the conversions too.
 void RenderTestCapInstructionSet(InstructionSet cap);
 
 const char *instructionSetName(InstructionSet set);

@@ -1,5 +1,7 @@
 // Every conversion direction over one 1920-pixel row, in ns per pixel and bytes per second
-// (bytes read plus bytes written), beside a memcpy of the same bytes as the yardstick.
+// (bytes read plus bytes written), beside a memcpy of the same bytes as the yardstick; each
+// conversion with the widest kernels the processor has and with each narrower set (".../plain",
+// ".../baseline", ".../avx2"), the cap being the library's test switch.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -48,7 +50,10 @@ void setCounters(benchmark::State &state, int64_t bytesPerRow) {
       kWidth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void convertRow(benchmark::State &state, Format from, Format to) {
+constexpr int32_t kWidest = 3;
+
+void convertRow(benchmark::State &state, Format from, Format to, int32_t widest) {
+  IR_TestCapInstructionSet(widest);
   std::vector<unsigned char> source = sampleRow(from);
   std::vector<unsigned char> destination(static_cast<std::size_t>(to.bytesPerPixel) * kWidth);
   for (auto _ : state) {
@@ -56,7 +61,15 @@ void convertRow(benchmark::State &state, Format from, Format to) {
     IR_Convert(source.data(), 0, from.number, destination.data(), 0, to.number, kWidth, 1, 4);
     benchmark::ClobberMemory();
   }
+  IR_TestCapInstructionSet(kWidest);
   setCounters(state, static_cast<int64_t>(source.size() + destination.size()));
+}
+
+void registerConversion(const std::string &name, const Format &from, const Format &to) {
+  benchmark::RegisterBenchmark(name.c_str(), convertRow, from, to, kWidest);
+  const char *narrower[] = {"plain", "baseline", "avx2"};
+  for (int32_t set = 0; set < kWidest; ++set)
+    benchmark::RegisterBenchmark((name + "/" + narrower[set]).c_str(), convertRow, from, to, set);
 }
 
 // Reads and writes bytesPerPixel·1920 bytes: the yardstick for a conversion that reads and
@@ -80,14 +93,11 @@ const bool registered = [] {
   const Format &bgraFloat = kFormats[0];
   const Format &vuyaFloat = kFormats[1];
   for (const Format &f : kFormats) {
-    benchmark::RegisterBenchmark((std::string(f.code) + "->BGra").c_str(), convertRow, f,
-                                 bgraFloat);
-    benchmark::RegisterBenchmark((std::string(f.code) + "->VUya").c_str(), convertRow, f,
-                                 vuyaFloat);
+    registerConversion(std::string(f.code) + "->BGra", f, bgraFloat);
+    registerConversion(std::string(f.code) + "->VUya", f, vuyaFloat);
   }
   for (const Format &f : kFormats)
-    benchmark::RegisterBenchmark((std::string("BGra->") + f.code).c_str(), convertRow, bgraFloat,
-                                 f);
+    registerConversion(std::string("BGra->") + f.code, bgraFloat, f);
   return true;
 }();
 

@@ -16,6 +16,7 @@
 namespace {
 
 using hximaging::findRowSet;
+using hximaging::KernelSet;
 using hximaging::Path;
 using hximaging::RowConversion;
 using hximaging::RowSet;
@@ -93,21 +94,34 @@ bool sameResult(const std::vector<unsigned char> &a, const std::vector<unsigned 
   return true;
 }
 
+constexpr KernelSet kFastSets[] = {KernelSet::Baseline, KernelSet::AVX2, KernelSet::AVX512};
+
+// Every twin of every kernel set this processor has, on rows that start off the vectors'
+// alignment (one channel along) and end in a ragged tail.
 TEST(RowKernelTwins, FastAndPlainGiveTheSameBitsOnOddWidths) {
   std::mt19937 random(2309);
-  for (const Kernel &k : everyKernel()) {
-    const int32_t table = k.to == 260 || k.to == 2309 ? k.from : k.to;
-    const RowConversion plain = findRowSet(table, Path::Plain)->*k.which;
-    const RowConversion fast = findRowSet(table, Path::Fast)->*k.which;
-    for (std::size_t width : {1u, 3u, 5u, 7u, 9u, 13u, 31u, 33u, 255u, 1001u, 1921u}) {
-      const std::vector<unsigned char> source = randomRow(k.from, width, random);
-      std::vector<unsigned char> a(width * bytesPerPixel(k.to), 0x11);
-      std::vector<unsigned char> b(width * bytesPerPixel(k.to), 0x22);
-      plain(source.data(), a.data(), width);
-      fast(source.data(), b.data(), width);
-      std::size_t at = 0;
-      ASSERT_TRUE(sameResult(a, b, isFloat(k.to), at))
-          << k.from << " to " << k.to << ", width " << width << ": first difference at byte " << at;
+  for (KernelSet set : kFastSets) {
+    if (!hximaging::processorHas(set))
+      continue;
+    for (const Kernel &k : everyKernel()) {
+      const int32_t table = k.to == 260 || k.to == 2309 ? k.from : k.to;
+      const RowConversion plain = findRowSet(table, KernelSet::Plain)->*k.which;
+      const RowConversion fast = findRowSet(table, set)->*k.which;
+      // One channel along: the least misalignment each side's channel type allows.
+      const std::size_t in = bytesPerPixel(k.from) / 4, out = bytesPerPixel(k.to) / 4;
+      for (std::size_t width : {1u, 3u, 5u, 7u, 9u, 13u, 31u, 33u, 255u, 1001u, 1921u}) {
+        std::vector<unsigned char> source = randomRow(k.from, width, random);
+        source.insert(source.begin(), in, 0);
+        std::vector<unsigned char> a(width * bytesPerPixel(k.to), 0x11);
+        std::vector<unsigned char> b(out + width * bytesPerPixel(k.to), 0x22);
+        plain(source.data() + in, a.data(), width);
+        fast(source.data() + in, b.data() + out, width);
+        b.erase(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(out));
+        std::size_t at = 0;
+        ASSERT_TRUE(sameResult(a, b, isFloat(k.to), at))
+            << "set " << static_cast<int>(set) << ", " << k.from << " to " << k.to << ", width "
+            << width << ": first difference at byte " << at;
+      }
     }
   }
 }
@@ -127,6 +141,26 @@ TEST(RowKernelTwins, ThePlainSwitchChoosesThePath) {
   IR_TestForcePlainPath(0);
   EXPECT_EQ(hximaging::chosenPath(), Path::Fast);
   IR_TestForcePlainPath(before);
+}
+
+TEST(RowKernelTwins, TheCapNarrowsTheKernelSet) {
+  const int32_t before = IR_TestPlainPathForced();
+  IR_TestForcePlainPath(0);
+  const bool avx2 = hximaging::processorHas(KernelSet::AVX2);
+  const bool avx512 = hximaging::processorHas(KernelSet::AVX512);
+  const KernelSet widest = avx512 ? KernelSet::AVX512
+                           : avx2 ? KernelSet::AVX2
+                                  : KernelSet::Baseline;
+  EXPECT_EQ(hximaging::chosenKernelSet(), widest);
+  IR_TestCapInstructionSet(1);
+  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Baseline);
+  IR_TestCapInstructionSet(0);
+  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
+  IR_TestCapInstructionSet(3);
+  IR_TestForcePlainPath(1);
+  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
+  IR_TestForcePlainPath(before);
+  EXPECT_EQ(IR_TestInstructionSetCap(), 3);
 }
 
 } // namespace
