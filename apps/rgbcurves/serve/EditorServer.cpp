@@ -73,6 +73,12 @@ EditorServer::EditorServer(EditorSession &session, std::string host, bool remote
     : session_(session), host_(std::move(host)), remote_(remote),
       server_(std::make_unique<httplib::Server>()) {
   server_->set_payload_max_length(kMaxRequestBytes);
+  // The library's default also sets SO_REUSEPORT, with which a second server could bind the
+  // same port and take a share of the page's requests: a port in use must be refused.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // The page needs nothing from elsewhere, and no other site may frame it.
   server_->set_default_headers(
       {{"Content-Security-Policy", "default-src 'self'; img-src 'self' blob: data:; "

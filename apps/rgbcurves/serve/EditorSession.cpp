@@ -1,6 +1,7 @@
 #include "apps/rgbcurves/serve/EditorSession.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -144,9 +145,14 @@ void EditorSession::selectFrame(int frame) {
 
 std::string EditorSession::downloadName(const std::string &suffix) const {
   const std::filesystem::path name(sourceName_);
-  if (video_)
-    return name.stem().string() + "-frame" + std::to_string(frame_) + suffix + ".png";
-  return name.stem().string() + suffix + name.extension().string();
+  std::string result =
+      video_ ? name.stem().string() + "-frame" + std::to_string(frame_) + suffix + ".png"
+             : name.stem().string() + suffix + name.extension().string();
+  // It goes into a header: only characters that need no quoting there.
+  for (char &c : result)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+      c = '_';
+  return result;
 }
 
 std::vector<presets::Assignment> EditorSession::readLook(const std::string &presetText) {
