@@ -214,11 +214,17 @@ class EditorTest(unittest.TestCase):
         self.assertEqual(self.red_points(), [[0, 0], [255, 255]])
 
         # The mask view: every pixel grey, and not one flat level (the hue window is narrow).
-        self.js("""for (const [id, v] of [['HUE_START_THRESHOLD', 20], ['HUE_END_THRESHOLD', 45],
-                                          ['HUE_END_SOFTNESS', 10]]) {
-                     const input = document.getElementById('param-' + id);
-                     input.value = v; input.dispatchEvent(new Event('change'));
-                   }""")
+        # The hue window set on the strip: a press moves the nearer threshold.
+        strip = self.browser.find_element(By.ID, "hue-strip")
+        for percent in (60, 20):
+            ActionChains(self.browser).move_to_element_with_offset(
+                strip, strip.size["width"] * (percent / 100 - 0.5), 0).click().perform()
+        thresholds = self.js("return ['START', 'END'].map((e) => Number("
+                             "document.getElementById(`param-HUE_${e}_THRESHOLD`).value))")
+        self.assertAlmostEqual(thresholds[0], 20, delta=1)
+        self.assertAlmostEqual(thresholds[1], 60, delta=1)
+        self.js("""const input = document.getElementById('param-HUE_END_SOFTNESS');
+                   input.value = 10; input.dispatchEvent(new Event('change'));""")
         self.browser.find_element(By.ID, "param-SHOW_MASK").click()
         self.settle()
         grey, levels = self.js(CANVAS_GREYS)

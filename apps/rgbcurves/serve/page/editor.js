@@ -355,6 +355,7 @@ function controlFor(p) {
   row.append(label);
   const set = (value) => {
     state.values[p.symbol] = value;
+    if (p.symbol.startsWith('HUE_')) drawHueStrip();
     changed();
   };
   if (p.type === 'slider') {
@@ -416,6 +417,8 @@ function buildControls() {
         strip.id = 'hue-strip';
         strip.width = 300;
         strip.height = 24;
+        strip.title = 'Drag the start or end of the hue window';
+        attachHueDragging(strip);
         set.append(strip);
       }
       parent.append(set);
@@ -438,7 +441,7 @@ function showControlValues() {
 // fading over the softnesses.
 function drawHueStrip() {
   const strip = $('hue-strip');
-  if (!strip) return;
+  if (!strip || state.values.HUE_START_THRESHOLD === undefined) return;
   const g = strip.getContext('2d');
   const w = strip.width;
   const h = strip.height;
@@ -460,6 +463,35 @@ function drawHueStrip() {
     g.lineTo(x + (w * soft) / 100, h);
     g.stroke();
   }
+}
+
+// Dragging on the strip moves the nearer of the two hue thresholds.
+function attachHueDragging(strip) {
+  let symbol = null;
+  const at = (event) => {
+    const box = strip.getBoundingClientRect();
+    return clamp((100 * (event.clientX - box.left)) / box.width, 0, 100);
+  };
+  const move = (event) => {
+    const t = Math.round(at(event) * 10) / 10;
+    if (state.values[symbol] === t) return;
+    state.values[symbol] = t;
+    controlInputs[symbol](t);
+    drawHueStrip();
+    changed();
+  };
+  strip.addEventListener('pointerdown', (event) => {
+    const t = at(event);
+    const v = state.values;
+    symbol = Math.abs(t - v.HUE_START_THRESHOLD) <= Math.abs(t - v.HUE_END_THRESHOLD)
+      ? 'HUE_START_THRESHOLD' : 'HUE_END_THRESHOLD';
+    strip.setPointerCapture(event.pointerId);
+    move(event);
+  });
+  strip.addEventListener('pointermove', (event) => symbol && move(event));
+  const stop = () => (symbol = null);
+  strip.addEventListener('pointerup', stop);
+  strip.addEventListener('pointercancel', stop);
 }
 
 // ---- A bad value: the server's message, and the field marked ----
