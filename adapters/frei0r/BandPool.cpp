@@ -35,9 +35,25 @@ void BandPool::participate(Job &job) noexcept {
   }
 }
 
+namespace {
+
+// Frames being rendered right now in this process, by any pool: a host that already renders
+// several at once (melt with threads=N updates one instance from N threads) gets a share of
+// the processors for each, not all of them for every one.
+std::atomic<unsigned> framesRendering{0};
+
+} // namespace
+
 void BandPool::run(size_t bandCount, const Participant &participant) {
-  Job job{&participant, BandQueue(bandCount), 0, nullptr};
-  const bool shared = bandCount > 1 && threadCount_ > 1;
+  const unsigned rendering = framesRendering.fetch_add(1) + 1;
+  struct Leave {
+    ~Leave() { framesRendering.fetch_sub(1); }
+  } leave;
+  const size_t share = std::max(1u, threadCount_ / rendering);
+  const size_t helperLimit = std::max<size_t>(std::min<size_t>(bandCount, share), 1) - 1;
+
+  Job job{&participant, BandQueue(bandCount), helperLimit, 0, nullptr};
+  const bool shared = helperLimit > 0;
   if (shared) {
     size_t helpers = 0;
     {
@@ -45,7 +61,7 @@ void BandPool::run(size_t bandCount, const Participant &participant) {
       if (workers_.empty())
         startWorkers();
       jobs_.push_back(&job);
-      helpers = std::min<size_t>(bandCount - 1, workers_.size());
+      helpers = std::min<size_t>(helperLimit, workers_.size());
     }
     for (size_t i = 0; i < helpers; ++i)
       workWaiting_.notify_one();
@@ -70,7 +86,7 @@ void BandPool::workerLoop() {
       if (stopping_)
         return true;
       for (Job *waiting : jobs_)
-        if (!waiting->queue.exhausted()) {
+        if (!waiting->queue.exhausted() && waiting->helpers < waiting->helperLimit) {
           job = waiting;
           return true;
         }

@@ -2,7 +2,8 @@
 //
 // The thread that asks for the work takes part in it, so a frame never waits for a free
 // worker, and several threads may run frames on one pool at once: the workers help with
-// whichever frames are waiting, first come first served.
+// whichever frames are waiting, first come first served, as many on each as its share of
+// the threads allows.
 #pragma once
 
 #include <atomic>
@@ -45,8 +46,10 @@ public:
   unsigned threadCount() const { return threadCount_; }
 
   // A participant takes bands from the queue until it is empty. run calls it on this thread
-  // and on up to threadCount - 1 workers at once, and returns when every call has returned.
-  // The first exception a call threw is thrown again here, after all have returned.
+  // and on up to threadCount - 1 workers at once (fewer while other frames are being rendered
+  // in the process: threadCount shared among them), and returns when every call has
+  // returned. The first exception a call threw is thrown again here, after all have
+  // returned.
   using Participant = std::function<void(BandQueue &)>;
   void run(size_t bandCount, const Participant &participant);
 
@@ -54,7 +57,8 @@ private:
   struct Job {
     const Participant *participant;
     BandQueue queue;
-    int helpers = 0;          // workers inside the participant; guarded by mutex_
+    size_t helperLimit;       // how many workers may join
+    size_t helpers = 0;       // workers inside the participant; guarded by mutex_
     std::exception_ptr error; // the first failure; guarded by mutex_
   };
 

@@ -274,9 +274,10 @@ TEST_F(Frei0rPluginTest, MatchesTheHostKitAtAnyFrameSize) {
 // frame is rendered whole with one look or the other, on frames large enough to be cut into
 // bands for the instance's threads.
 TEST_F(Frei0rPluginTest, ConcurrentUpdatesOfOneInstanceWhileItsTextsChange) {
-  const int width = 640, height = 420, threadCount = 6, framesEach = 6;
+  // Two bands a frame, and threads enough that each of the four frames at once gets a helper.
+  const int width = 640, height = 420, threadCount = 4, framesEach = 8;
   const std::string looks[2] = {"RED_POINT2_Y=90", "MASTER_POINT2_Y:40;SHOW_SPLIT_VIEW=on"};
-  setenv("RGBCURVES_THREADS", "4", 1);
+  setenv("RGBCURVES_THREADS", "8", 1);
   f0r_instance_t shared = instance(width, height, warm_, looks[0]);
   std::vector<Pixels> inputs, expected[2];
   for (int i = 0; i < threadCount; ++i) {
