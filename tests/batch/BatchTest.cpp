@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -140,7 +141,8 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
   EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
   EXPECT_EQ(visibleFiles(out),
             (std::vector<std::string>{"a.png", "day1/b.tif", "day1/c.exr", "day2/clip.mkv"}));
-  EXPECT_SAME_BYTES(readFile(out + "/a.png"), rendered(in + "/a.png", "a.png"));
+  const std::string referenceA = rendered(in + "/a.png", "a.png");
+  EXPECT_SAME_BYTES(readFile(out + "/a.png"), referenceA);
   EXPECT_SAME_BYTES(readFile(out + "/day1/b.tif"), rendered(in + "/day1/b.tif", "b.tif"));
   EXPECT_SAME_BYTES(readFile(out + "/day1/c.exr"), rendered(in + "/day1/c.exr", "c.exr"));
   EXPECT_EQ(frameChecksums(out + "/day2/clip.mkv"), rendered(in + "/day2/clip.mkv", "clip.mkv"));
@@ -182,7 +184,7 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
   EXPECT_EQ(
       statuses(report),
       (Statuses{{"a.png", done}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}));
-  EXPECT_SAME_BYTES(readFile(out + "/a.png"), rendered(in + "/a.png", "a.png"));
+  EXPECT_SAME_BYTES(readFile(out + "/a.png"), referenceA);
 
   // The look is part of what made an output: the preset file's contents, not its name.
   clitest::writeFile(look, R"({"curves": {"master": [[0, 0], [80, 140], [255, 255]]}})");
@@ -332,6 +334,9 @@ pid_t startCli(const std::vector<std::string> &arguments) {
 }
 
 TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {
+  // A process test of many runs whose code paths the tests above take under the sanitizers.
+  if (std::getenv("RGBCURVES_SANITIZED") != nullptr)
+    GTEST_SKIP() << "heavy process test, run in the default build";
   const std::string clips = dir / "clips", graded = dir / "graded";
   fs::create_directories(clips);
   for (const char *name : {"c1.mkv", "c2.mkv", "c3.mkv", "c4.mkv"})
