@@ -76,11 +76,33 @@ void OutputContainer::addVideo(const AVCodecContext &encoder, const AVStream &so
 
 void OutputContainer::addCopies(const AVFormatContext &source, int sourceVideo) {
   copies_.assign(source.nb_streams, -1);
+  transcoded_.assign(source.nb_streams, -1);
+  transcoders_.resize(source.nb_streams);
+  const AVOutputFormat &container = *context_->oformat;
   for (unsigned i = 0; i < source.nb_streams; ++i) {
     const AVStream &from = *source.streams[i];
     if (int(i) == sourceVideo)
       continue;
-    if (!copiable(*context_->oformat, from)) {
+    const AVCodec *audio = from.codecpar->codec_type == AVMEDIA_TYPE_AUDIO
+                               ? containerAudioEncoder(container)
+                               : nullptr;
+    if (!copiable(container, from) && audio && containerHolds(container, audio->id)) {
+      auto transcoder = std::make_unique<AudioTranscoder>(
+          from, *audio, container.flags & AVFMT_GLOBALHEADER, target_);
+      AVStream *to = avformat_new_stream(context_.get(), nullptr);
+      if (!to)
+        throw std::bad_alloc();
+      checkLibav(avcodec_parameters_from_context(to->codecpar, &transcoder->encoder()),
+                 target_ + ": cannot set up the audio stream");
+      to->time_base = transcoder->encoder().time_base;
+      to->disposition = from.disposition;
+      av_dict_copy(&to->metadata, from.metadata, 0);
+      transcoded_[i] = to->index;
+      transcoders_[i] = std::move(transcoder);
+      written_.streams.push_back(audio->id);
+      continue;
+    }
+    if (!copiable(container, from)) {
       leftOut_.push_back(describe(from));
       continue;
     }
@@ -108,18 +130,45 @@ void OutputContainer::writeHeader() {
   written_.timeBase = context_->streams[video_]->time_base;
 }
 
-int OutputContainer::copyOf(int sourceIndex) const {
-  return sourceIndex >= 0 && size_t(sourceIndex) < copies_.size() ? copies_[size_t(sourceIndex)]
-                                                                  : -1;
-}
-
-void OutputContainer::writeCopied(AVPacket &packet, const AVStream &from) {
-  AVStream *to = context_->streams[copyOf(from.index)];
+void OutputContainer::writeSource(AVPacket &packet, const AVStream &from) {
+  const auto index = size_t(from.index);
+  if (index < transcoders_.size() && transcoders_[index]) {
+    AVStream *to = context_->streams[transcoded_[index]];
+    const AVRational clock = transcoders_[index]->encoder().time_base;
+    transcoders_[index]->send(&packet, [&](AVPacket &encoded) {
+      av_packet_rescale_ts(&encoded, clock, to->time_base);
+      encoded.stream_index = to->index;
+      checkLibav(av_interleaved_write_frame(context_.get(), &encoded),
+                 target_ + ": cannot write an audio packet");
+    });
+    av_packet_unref(&packet);
+    return;
+  }
+  if (index >= copies_.size() || copies_[index] < 0) {
+    av_packet_unref(&packet);
+    return;
+  }
+  AVStream *to = context_->streams[copies_[index]];
   av_packet_rescale_ts(&packet, from.time_base, to->time_base);
   packet.stream_index = to->index;
   packet.pos = -1;
   checkLibav(av_interleaved_write_frame(context_.get(), &packet),
              target_ + ": cannot write a packet of " + describe(from));
+}
+
+void OutputContainer::endSources() {
+  for (size_t i = 0; i < transcoders_.size(); ++i) {
+    if (!transcoders_[i])
+      continue;
+    AVStream *to = context_->streams[transcoded_[i]];
+    const AVRational clock = transcoders_[i]->encoder().time_base;
+    transcoders_[i]->send(nullptr, [&](AVPacket &encoded) {
+      av_packet_rescale_ts(&encoded, clock, to->time_base);
+      encoded.stream_index = to->index;
+      checkLibav(av_interleaved_write_frame(context_.get(), &encoded),
+                 target_ + ": cannot write an audio packet");
+    });
+  }
 }
 
 void OutputContainer::writeVideo(AVPacket &packet, AVRational encoderTimeBase) {

@@ -1,11 +1,15 @@
 // The graded video's container: the encoded video stream with the source's tags, rotation and
 // colour side data, and the source's other streams (audio, subtitles, data, attachments)
-// copied packet for packet where the container can hold them. What it cannot hold is listed
-// for the command's closing note rather than dropped in silence.
+// copied packet for packet where the container can hold them; audio it cannot hold is
+// encoded again in the container's own audio codec (Opus for WebM). What it cannot hold at
+// all is listed for the command's closing note rather than dropped in silence.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "apps/rgbcurves/AudioTranscoder.h"
 
 #include "apps/rgbcurves/LibavObjects.h"
 #include "apps/rgbcurves/VideoCheck.h"
@@ -27,9 +31,10 @@ public:
   void addCopies(const AVFormatContext &source, int sourceVideo);
   void writeHeader();
 
-  // The output stream for a source stream's packets, or -1 when it was left out.
-  int copyOf(int sourceIndex) const;
-  void writeCopied(AVPacket &packet, const AVStream &from);
+  // A packet of a source stream other than the graded video: copied, encoded again, or
+  // dropped with the stream that was left out.
+  void writeSource(AVPacket &packet, const AVStream &from);
+  void endSources(); // the end of the source: the audio encoders' last packets
   void writeVideo(AVPacket &packet, AVRational encoderTimeBase);
   void finish(); // the trailer written and the file closed, every error reported
 
@@ -40,7 +45,9 @@ private:
   std::string target_;
   OutputPtr context_;
   int video_ = -1;
-  std::vector<int> copies_;
+  std::vector<int> copies_; // output stream by source stream, -1: not copied
+  std::vector<std::unique_ptr<AudioTranscoder>> transcoders_; // by source stream
+  std::vector<int> transcoded_;                               // output stream by source stream
   std::vector<std::string> leftOut_;
   WrittenVideo written_;
   int64_t firstPts_ = INT64_MAX;

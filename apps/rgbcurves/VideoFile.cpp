@@ -151,8 +151,8 @@ private:
                    job_.input + ": cannot decode the video");
         av_packet_unref(packet.get());
         receiveFrames();
-      } else if (container_->copyOf(index) >= 0) {
-        container_->writeCopied(*packet, *in.streams[index]);
+      } else if (index >= 0 && unsigned(index) < in.nb_streams) {
+        container_->writeSource(*packet, *in.streams[index]);
       } else {
         av_packet_unref(packet.get());
       }
@@ -162,6 +162,7 @@ private:
     while (!inFlight.empty())
       encodeOldest();
     encode(nullptr); // flushes the encoder
+    container_->endSources();
   }
 
   // Presentation times as decoded, made strictly increasing (encoders refuse anything else);
