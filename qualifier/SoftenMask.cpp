@@ -56,57 +56,90 @@ struct LineBuffers {
   float *output;  // y+[0..L-1] + y-[0..L-1]
 };
 
-// Filters input[0..length-1] into output. The loops run four samples a step, each sample with
-// exactly the expression of the plain recurrence, so the unrolling changes no bit.
+// ---- The recurrences, written once ----
+// Each is one expression over T: a float for one line, or Lanes (whose operators are the
+// packed SSE operations, which round as the scalar ones do) for four lines side by side, so
+// every line gets the same single-precision operations in the same order whatever its width.
+
+// Four floats as the compiler's vector type (__m128 itself carries attributes a template
+// argument drops).
+typedef float Lanes __attribute__((vector_size(16)));
+
+template <class T> struct Coefficients { T a0, a1, a2, a3, b1, b2; };
+
+inline Coefficients<float> coefficientsOf(const SoftenCoefficients &q) {
+  return {q.a0, q.a1, q.a2, q.a3, q.b1, q.b2};
+}
+
+inline Coefficients<Lanes> vectorCoefficientsOf(const SoftenCoefficients &q) {
+  return {_mm_set1_ps(q.a0), _mm_set1_ps(q.a1), _mm_set1_ps(q.a2),
+          _mm_set1_ps(q.a3), _mm_set1_ps(q.b1), _mm_set1_ps(q.b2)};
+}
+
+// y+[n] = a1 x[n-1] + a0 x[n] - b1 y+[n-1] - b2 y+[n-2], left to right.
+template <class T> inline T forwardSample(const Coefficients<T> &c, T xm1, T x, T yp1, T yp2) {
+  return c.a1 * xm1 + c.a0 * x - c.b1 * yp1 - c.b2 * yp2;
+}
+
+// y-[n] = a3 x[n+2] + a2 x[n+1] - b1 y-[n+1] - b2 y-[n+2]; the output is y+[n] + y-[n].
+template <class T> inline T backwardSample(const Coefficients<T> &c, T xp2, T xp1, T yn1, T yn2) {
+  return c.a3 * xp2 + c.a2 * xp1 - c.b1 * yn1 - c.b2 * yn2;
+}
+
+// A line's state along each pass; the samples beyond its ends are zeros.
+template <class T> struct ForwardState {
+  T xm1{}, yp1{}, yp2{};
+  T step(const Coefficients<T> &c, T x) {
+    const T y = forwardSample(c, xm1, x, yp1, yp2);
+    yp2 = yp1;
+    yp1 = y;
+    xm1 = x;
+    return y;
+  }
+};
+
+template <class T> struct BackwardState {
+  T xp1{}, xp2{}, yn1{}, yn2{};
+  T step(const Coefficients<T> &c, T x, T forward) {
+    const T y = backwardSample(c, xp2, xp1, yn1, yn2);
+    yn2 = yn1;
+    yn1 = y;
+    xp2 = xp1;
+    xp1 = x;
+    return forward + y;
+  }
+};
+
+using VectorCoefficients = Coefficients<Lanes>;
+
+// Filters input[0..length-1] into output, four samples a step.
 void filterLine(const SoftenCoefficients &q, const LineBuffers &line, std::ptrdiff_t length) {
-  const float a0 = q.a0, a1 = q.a1, a2 = q.a2, a3 = q.a3, b1 = q.b1, b2 = q.b2;
+  const Coefficients<float> c = coefficientsOf(q);
   const float *x = line.input;
   float *forward = line.forward;
   float *out = line.output;
 
-  float yp1 = 0.0f, yp2 = 0.0f; // y+[n-1], y+[n-2]
-  float xm1 = 0.0f;             // x[n-1]
+  ForwardState<float> f;
   std::ptrdiff_t n = 0;
-#define HX_FORWARD_STEP(i)                                                                         \
-  {                                                                                                \
-    const float xi = x[i];                                                                         \
-    const float y = a1 * xm1 + a0 * xi - b1 * yp1 - b2 * yp2;                                      \
-    forward[i] = y;                                                                                \
-    yp2 = yp1;                                                                                     \
-    yp1 = y;                                                                                       \
-    xm1 = xi;                                                                                      \
-  }
   for (; n + 4 <= length; n += 4) {
-    HX_FORWARD_STEP(n)
-    HX_FORWARD_STEP(n + 1)
-    HX_FORWARD_STEP(n + 2)
-    HX_FORWARD_STEP(n + 3)
+    forward[n] = f.step(c, x[n]);
+    forward[n + 1] = f.step(c, x[n + 1]);
+    forward[n + 2] = f.step(c, x[n + 2]);
+    forward[n + 3] = f.step(c, x[n + 3]);
   }
   for (; n < length; ++n)
-    HX_FORWARD_STEP(n)
-#undef HX_FORWARD_STEP
+    forward[n] = f.step(c, x[n]);
 
-  float yn1 = 0.0f, yn2 = 0.0f; // y-[n+1], y-[n+2]
-  float xp1 = 0.0f, xp2 = 0.0f; // x[n+1], x[n+2]
+  BackwardState<float> b;
   n = length - 1;
-#define HX_BACKWARD_STEP(i)                                                                        \
-  {                                                                                                \
-    const float y = a3 * xp2 + a2 * xp1 - b1 * yn1 - b2 * yn2;                                     \
-    out[i] = forward[i] + y;                                                                       \
-    yn2 = yn1;                                                                                     \
-    yn1 = y;                                                                                       \
-    xp2 = xp1;                                                                                     \
-    xp1 = x[i];                                                                                    \
-  }
   for (; n >= 3; n -= 4) {
-    HX_BACKWARD_STEP(n)
-    HX_BACKWARD_STEP(n - 1)
-    HX_BACKWARD_STEP(n - 2)
-    HX_BACKWARD_STEP(n - 3)
+    out[n] = b.step(c, x[n], forward[n]);
+    out[n - 1] = b.step(c, x[n - 1], forward[n - 1]);
+    out[n - 2] = b.step(c, x[n - 2], forward[n - 2]);
+    out[n - 3] = b.step(c, x[n - 3], forward[n - 3]);
   }
   for (; n >= 0; --n)
-    HX_BACKWARD_STEP(n)
-#undef HX_BACKWARD_STEP
+    out[n] = b.step(c, x[n], forward[n]);
 }
 
 const float *rowOf(const float *plane, int32_t rowBytes, int32_t row) {
@@ -119,47 +152,9 @@ float *rowOf(float *plane, int32_t rowBytes, int32_t row) {
 }
 
 // ---- Several lines at once ----
-// Each lane of a vector carries one line through exactly the scalar recurrence: the same
-// single-precision operations in the same order (packed SSE arithmetic rounds as scalar does),
-// so the lanes give the bits of filterLine. Interleaving independent lines hides the latency
-// of the recurrence, which otherwise bounds the speed.
-
-struct VectorCoefficients {
-  __m128 a0, a1, a2, a3, b1, b2;
-  explicit VectorCoefficients(const SoftenCoefficients &q)
-      : a0(_mm_set1_ps(q.a0)), a1(_mm_set1_ps(q.a1)), a2(_mm_set1_ps(q.a2)), a3(_mm_set1_ps(q.a3)),
-        b1(_mm_set1_ps(q.b1)), b2(_mm_set1_ps(q.b2)) {}
-};
-
-// y+[n] = a1 x[n-1] + a0 x[n] - b1 y+[n-1] - b2 y+[n-2], left to right.
-struct ForwardState {
-  __m128 xm1 = _mm_setzero_ps(), yp1 = _mm_setzero_ps(), yp2 = _mm_setzero_ps();
-  __m128 step(const VectorCoefficients &c, __m128 x) {
-    const __m128 y = _mm_sub_ps(
-        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a1, xm1), _mm_mul_ps(c.a0, x)), _mm_mul_ps(c.b1, yp1)),
-        _mm_mul_ps(c.b2, yp2));
-    yp2 = yp1;
-    yp1 = y;
-    xm1 = x;
-    return y;
-  }
-};
-
-// y-[n] = a3 x[n+2] + a2 x[n+1] - b1 y-[n+1] - b2 y-[n+2]; the output is y+[n] + y-[n].
-struct BackwardState {
-  __m128 xp1 = _mm_setzero_ps(), xp2 = _mm_setzero_ps(), yn1 = _mm_setzero_ps(),
-         yn2 = _mm_setzero_ps();
-  __m128 step(const VectorCoefficients &c, __m128 x, __m128 forward) {
-    const __m128 y = _mm_sub_ps(
-        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a3, xp2), _mm_mul_ps(c.a2, xp1)), _mm_mul_ps(c.b1, yn1)),
-        _mm_mul_ps(c.b2, yn2));
-    yn2 = yn1;
-    yn1 = y;
-    xp2 = xp1;
-    xp1 = x;
-    return _mm_add_ps(forward, y);
-  }
-};
+// Each lane of a vector carries one line through the recurrences above, so the lanes give the
+// bits of filterLine. Interleaving independent lines hides the latency of the recurrence,
+// which otherwise bounds the speed.
 
 const float *offsetBytes(const float *p, std::ptrdiff_t bytes) {
   return reinterpret_cast<const float *>(reinterpret_cast<const unsigned char *>(p) + bytes);
@@ -175,14 +170,14 @@ template <int Vectors>
 void filterColumnGroup(const VectorCoefficients &c, const float *source, std::ptrdiff_t sourceStep,
                        float *destination, std::ptrdiff_t destinationStep, float *forward,
                        std::ptrdiff_t forwardStep, int32_t height) {
-  ForwardState f[Vectors];
+  ForwardState<Lanes> f[Vectors];
   for (int32_t n = 0; n < height; ++n) {
     const float *in = offsetBytes(source, sourceStep * n);
     float *out = offsetBytes(forward, forwardStep * n);
     for (int v = 0; v < Vectors; ++v)
       _mm_storeu_ps(out + 4 * v, f[v].step(c, _mm_loadu_ps(in + 4 * v)));
   }
-  BackwardState b[Vectors];
+  BackwardState<Lanes> b[Vectors];
   for (int32_t n = height - 1; n >= 0; --n) {
     const float *in = offsetBytes(source, sourceStep * n);
     const float *fw = offsetBytes(forward, forwardStep * n);
@@ -225,7 +220,7 @@ void storeBlock(float *const rows[4], int32_t n, __m128 block[4]) {
 template <int Groups>
 void filterRowGroups(const VectorCoefficients &c, const float *const source[4 * Groups],
                      float *const destination[4 * Groups], int32_t width) {
-  ForwardState f[Groups];
+  ForwardState<Lanes> f[Groups];
   int32_t n = 0;
   for (; n + 4 <= width; n += 4) {
     __m128 block[Groups][4];
@@ -241,7 +236,7 @@ void filterRowGroups(const VectorCoefficients &c, const float *const source[4 * 
     for (int g = 0; g < Groups; ++g)
       scatterSample(destination + 4 * g, n, f[g].step(c, gatherSample(source + 4 * g, n)));
 
-  BackwardState b[Groups];
+  BackwardState<Lanes> b[Groups];
   n = width - 1;
   for (; n >= 0 && (n + 1) % 4 != 0; --n)
     for (int g = 0; g < Groups; ++g) {
@@ -270,7 +265,8 @@ void filterColumnsBySweep(const SoftenCoefficients &q, const float *source,
                           std::ptrdiff_t sourceStep, float *destination,
                           std::ptrdiff_t destinationStep, int32_t width, int32_t height,
                           float *scratch) {
-  const VectorCoefficients c(q);
+  const VectorCoefficients c = vectorCoefficientsOf(q);
+  const Coefficients<float> one = coefficientsOf(q);
   const std::size_t rowFloats = static_cast<std::size_t>(width);
   float *zeros = scratch;
   float *later1 = scratch + rowFloats; // y-[n+1]
@@ -289,14 +285,11 @@ void filterColumnsBySweep(const SoftenCoefficients &q, const float *source,
     float *out = destinationRow(n);
     int32_t i = 0;
     for (; i + 4 <= width; i += 4) {
-      const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a1, _mm_loadu_ps(xm1 + i)),
-                                                        _mm_mul_ps(c.a0, _mm_loadu_ps(x + i))),
-                                             _mm_mul_ps(c.b1, _mm_loadu_ps(yp1 + i))),
-                                  _mm_mul_ps(c.b2, _mm_loadu_ps(yp2 + i)));
-      _mm_storeu_ps(out + i, y);
+      _mm_storeu_ps(out + i, forwardSample(c, _mm_loadu_ps(xm1 + i), _mm_loadu_ps(x + i),
+                                           _mm_loadu_ps(yp1 + i), _mm_loadu_ps(yp2 + i)));
     }
     for (; i < width; ++i)
-      out[i] = q.a1 * xm1[i] + q.a0 * x[i] - q.b1 * yp1[i] - q.b2 * yp2[i];
+      out[i] = forwardSample(one, xm1[i], x[i], yp1[i], yp2[i]);
   }
   for (int32_t n = height - 1; n >= 0; --n) {
     const float *xp1 = sourceRow(n + 1), *xp2 = sourceRow(n + 2);
@@ -304,15 +297,13 @@ void filterColumnsBySweep(const SoftenCoefficients &q, const float *source,
     int32_t i = 0;
     // y-[n] replaces y-[n+2] column by column, then the two rows trade places.
     for (; i + 4 <= width; i += 4) {
-      const __m128 y = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(c.a3, _mm_loadu_ps(xp2 + i)),
-                                                        _mm_mul_ps(c.a2, _mm_loadu_ps(xp1 + i))),
-                                             _mm_mul_ps(c.b1, _mm_loadu_ps(later1 + i))),
-                                  _mm_mul_ps(c.b2, _mm_loadu_ps(later2 + i)));
+      const __m128 y = backwardSample(c, _mm_loadu_ps(xp2 + i), _mm_loadu_ps(xp1 + i),
+                                      _mm_loadu_ps(later1 + i), _mm_loadu_ps(later2 + i));
       _mm_storeu_ps(later2 + i, y);
       _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), y));
     }
     for (; i < width; ++i) {
-      const float y = q.a3 * xp2[i] + q.a2 * xp1[i] - q.b1 * later1[i] - q.b2 * later2[i];
+      const float y = backwardSample(one, xp2[i], xp1[i], later1[i], later2[i]);
       later2[i] = y;
       out[i] = out[i] + y;
     }
@@ -369,7 +360,7 @@ void filterRows(const Pass &pass, const float *source, int32_t sourceRowBytes, f
                 int32_t destinationRowBytes, int32_t width, int32_t height) {
   int32_t row = 0;
   if (planesApart(source, sourceRowBytes, destination, destinationRowBytes, width, height)) {
-    const VectorCoefficients c(pass.q);
+    const VectorCoefficients c = vectorCoefficientsOf(pass.q);
     const float *in[8];
     float *out[8];
     auto take = [&](int count) {
@@ -408,7 +399,7 @@ void filterColumns(const Pass &pass, const float *source, int32_t sourceRowBytes
     return;
   }
   // In place: groups of columns whose forward results fit in the scratch block.
-  const VectorCoefficients c(pass.q);
+  const VectorCoefficients c = vectorCoefficientsOf(pass.q);
   const auto rows = static_cast<std::size_t>(height);
   int32_t column = 0;
   if (8 * rows <= pass.scratchFloats)
