@@ -152,6 +152,16 @@ TEST(Timeline, LookPathsAreRelativeToTheTimeline) {
   const presets::Timeline timeline =
       presets::readTimelineFile((folder / "t.json").string(), effectParameters());
   EXPECT_DOUBLE_EQ(bySymbol(timeline.valuesAt(0))["SPLIT_VIEW_PERCENT"], 30);
+  // A look by name comes from the look folders, not from beside the timeline.
+  std::filesystem::create_directories(folder / "shipped");
+  std::ofstream(folder / "shipped" / "wide.json") << R"({"splitView": {"percent": 80}})";
+  std::ofstream(folder / "named.json") << R"({"keyframes": [{"time": 0, "look": "wide"}]})";
+  const presets::Timeline named = presets::readTimelineFile(
+      (folder / "named.json").string(), effectParameters(), {(folder / "shipped").string()});
+  EXPECT_DOUBLE_EQ(bySymbol(named.valuesAt(0))["SPLIT_VIEW_PERCENT"], 80);
+  EXPECT_THAT(
+      [&] { presets::readTimelineFile((folder / "named.json").string(), effectParameters()); },
+      testing::ThrowsMessage<presets::Error>(HasSubstr("keyframe 1: no look named \"wide\"")));
   EXPECT_TRUE(presets::isTimelineText(std::vector<uint8_t>{'{', '"', 'k', 'e', 'y', 'f', 'r', 'a',
                                                            'm', 'e', 's', '"', ':', '1', '}'}));
   EXPECT_FALSE(presets::isTimelineText(std::vector<uint8_t>{'{', '}'}));
