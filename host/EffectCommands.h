@@ -14,6 +14,9 @@ inline constexpr int32_t kEffectResultMissingRecords =
 // A frame whose record does not describe rows the effect can read or write in the output's
 // format (formats that differ, no pixels, misaligned or overlapping rows); nothing touched.
 inline constexpr int32_t kEffectResultBadFrame = -3;
+// The memory a frame needs (its working row, its curve tables) could not be had: the part of
+// the output the effect corrects is left as it was.
+inline constexpr int32_t kEffectResultNoMemory = -4;
 
 // Runs the handler of one command; commands without a handler answer 0 and touch nothing.
 int32_t DispatchCommand(int32_t command, HostInput *input, HostOutput *output,

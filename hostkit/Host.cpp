@@ -133,6 +133,7 @@ Host::~Host() {
 
 int32_t Host::runCommand(int32_t command, ParamRecord **parameters, ImageBuffer *outputFrame) {
   HostHandle passed = input_.globalData;
+  callbackCalls_ = 0;
   output_ = HostOutput{};
   output_.globalData = passed;
   input_.suites = faults_.noSuiteServices ? nullptr : &Internals::suiteServices;

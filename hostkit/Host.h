@@ -109,6 +109,11 @@ struct HostFaults {
   // render hands any frames to the effect, without the checks it makes otherwise: for
   // testing what the effect does itself with frames no careful host would send.
   bool uncheckedFrames = false;
+  // The k-th callback of each command (1-based, counted over every callback from the
+  // command's start; 0 never) fails: AcquireSuite gives no table, GetPixelFormat no code and
+  // CopyRegion no copy, each returning failureCode, ReleaseSuite returns it with the suite
+  // still held, CopyText and WriteMessage copy nothing. It is recorded in calls() as made.
+  int failCallbackCall = 0;
 };
 
 // One callback the effect made, with its arguments as numbers and its text, if any:
@@ -229,6 +234,7 @@ private:
   std::vector<HostCall> calls_;
   std::vector<std::string> groupStack_;
   int addParameterCalls_ = 0;
+  int callbackCalls_ = 0; // of the running command
   int groupCalls_ = 0;
   bool started_ = false;
   bool recordCalls_ = true;

@@ -89,9 +89,18 @@ Host *Host::Internals::fromReference(void *effectRef) {
 
 void Host::Internals::record(Host *host, const char *name, std::vector<int64_t> arguments,
                              std::string text) {
-  if (host != nullptr && host->recordCalls_) {
+  if (host == nullptr) {
+    return;
+  }
+  ++host->callbackCalls_;
+  if (host->recordCalls_) {
     host->calls_.push_back(HostCall{name, std::move(arguments), std::move(text)});
   }
+}
+
+bool Host::Internals::failsNow(const Host *host) {
+  return host != nullptr && host->faults_.failCallbackCall != 0 &&
+         host->callbackCalls_ == host->faults_.failCallbackCall;
 }
 
 int32_t Host::Internals::registerStrings(void **slot, int32_t key) try {
@@ -281,6 +290,9 @@ int32_t Host::Internals::copyRegion(void *effectRef, const ImageBuffer *source,
   HostRect to = destinationRect != nullptr ? *destinationRect : HostRect{};
   record(host, "CopyRegion",
          {from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom});
+  if (failsNow(host)) {
+    return host->faults_.failureCode;
+  }
   if (source == nullptr || destination == nullptr || sourceRect == nullptr ||
       destinationRect == nullptr) {
     return kHostKitBadArgument;
@@ -292,6 +304,9 @@ int32_t Host::Internals::copyRegion(void *effectRef, const ImageBuffer *source,
 
 void Host::Internals::copyText(char *field, size_t capacity, const char *text) try {
   record(active(), "CopyText", {int64_t(capacity)}, text != nullptr ? text : "");
+  if (failsNow(active())) {
+    return;
+  }
   copyTerminated(field, capacity, text);
 } catch (...) {
   copyTerminated(field, capacity, text);
@@ -299,6 +314,9 @@ void Host::Internals::copyText(char *field, size_t capacity, const char *text) t
 
 void Host::Internals::writeMessage(char *field, size_t capacity, const char *text) try {
   record(active(), "WriteMessage", {int64_t(capacity)}, text != nullptr ? text : "");
+  if (failsNow(active())) {
+    return;
+  }
   copyTerminated(field, capacity, text);
 } catch (...) {
   copyTerminated(field, capacity, text);
@@ -313,6 +331,9 @@ int32_t Host::Internals::acquireSuite(const char *name, int32_t version, const v
     return kHostKitSuiteMissing;
   }
   record(host, "AcquireSuite", {version}, name != nullptr ? name : "");
+  if (failsNow(host)) {
+    return host->faults_.failureCode;
+  }
   if (name == nullptr || table == nullptr) {
     return kHostKitBadArgument;
   }
@@ -341,6 +362,9 @@ int32_t Host::Internals::releaseSuite(const char *name, int32_t version) try {
     return kHostKitBadArgument;
   }
   record(host, "ReleaseSuite", {version}, name != nullptr ? name : "");
+  if (failsNow(host)) {
+    return host->faults_.failureCode; // and the suite stays held
+  }
   if (name == nullptr) {
     return kHostKitBadArgument;
   }
@@ -386,8 +410,11 @@ int32_t Host::Internals::getPixelFormat(const ImageBuffer *buffer, PixelFormatCo
     record(active(), "GetPixelFormat", {0});
     return kHostKitBadArgument;
   }
+  record(active(), "GetPixelFormat", {int64_t(buffer->hostFormat)}, formatName(buffer->hostFormat));
+  if (failsNow(active())) {
+    return active()->faults_.failureCode; // the code is left as the effect set it
+  }
   *code = buffer->hostFormat;
-  record(active(), "GetPixelFormat", {int64_t(*code)}, formatName(*code));
   return 0;
 } catch (...) {
   return kHostKitBadArgument;

@@ -56,8 +56,12 @@ struct Host::Internals {
   }
   static Host *active();
   static Host *fromReference(void *effectRef);
+  // Every callback records itself first (counted even when recording is off).
   static void record(Host *host, const char *name, std::vector<int64_t> arguments,
                      std::string text = {});
+  // Whether the callback that recorded itself last is the one HostFaults::failCallbackCall
+  // names.
+  static bool failsNow(const Host *host);
 
   // Callbacks.
   static int32_t registerStrings(void **slot, int32_t key);

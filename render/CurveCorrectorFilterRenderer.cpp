@@ -18,13 +18,14 @@ bool CurveCorrectorFilterRenderer::CapabilityFlag() {
   return true;
 }
 
-void CurveCorrectorFilterRenderer::Render(const FrameView &source, const FrameView &destination,
+bool CurveCorrectorFilterRenderer::Render(const FrameView &source, const FrameView &destination,
                                           const CurveCorrectorSettings *settings) {
   if (settings == nullptr)
-    return;
+    return true;
   // The destination's size is the caller's promise: it holds at least the source's.
-  CorrectFrame(source.pixels, source.rowBytes, source.format, destination.pixels,
-               destination.rowBytes, destination.format, source.width, source.height, settings);
+  return CorrectFrame(source.pixels, source.rowBytes, source.format, destination.pixels,
+                      destination.rowBytes, destination.format, source.width, source.height,
+                      settings);
 }
 
 } // namespace HXFilter

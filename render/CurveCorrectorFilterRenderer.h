@@ -19,13 +19,16 @@ public:
   int32_t SupportedPixelFormats(const PixelFormatCode **formats) override;
   bool CapabilityFlag() override;
   // Corrects the source's width x height pixels into the destination; a null settings
-  // address leaves both views alone.
-  virtual void Render(const FrameView &source, const FrameView &destination,
+  // address leaves both views alone. False when the frame was left alone for want of
+  // memory (see CorrectFrame).
+  virtual bool Render(const FrameView &source, const FrameView &destination,
                       const CurveCorrectorSettings *settings);
 
   // The row pipeline for one frame. Reads width x height pixels from the source and writes
-  // as many into the destination; zero, negative or missing arguments do nothing.
-  void CorrectFrame(const void *sourcePixels, int32_t sourceRowBytes, PixelFormatCode sourceFormat,
+  // as many into the destination; zero, negative or missing arguments do nothing. False,
+  // with the destination untouched, when the memory the frame needs (the working row, the
+  // curve tables) cannot be had; memory that only speeds a frame up falls back silently.
+  bool CorrectFrame(const void *sourcePixels, int32_t sourceRowBytes, PixelFormatCode sourceFormat,
                     void *destinationPixels, int32_t destinationRowBytes,
                     PixelFormatCode destinationFormat, int32_t width, int32_t height,
                     const CurveCorrectorSettings *settings) const;

@@ -14,6 +14,13 @@ namespace HXFilter {
 
 namespace {
 constexpr int32_t kPixelFormatSuiteVersion = 1;
+
+// A frame the effect could not render whole: the error flag and why, for the host's user.
+void reportFailure(HostInput *input, HostOutput *output, const char *why) {
+  output->flags |= kHostOutputFlagError;
+  if (input->callbacks->WriteMessage != nullptr)
+    input->callbacks->WriteMessage(output->message, kHostMessageCapacity, why);
+}
 } // namespace
 
 int32_t RenderFrameCommand(HostInput *input, HostOutput *output, ParamRecord **parameters,
@@ -53,19 +60,20 @@ int32_t RenderFrameCommand(HostInput *input, HostOutput *output, ParamRecord **p
   // before anything is touched.
   RowDistances rows{};
   if (const char *why = checkFrames(inputFrame, inputFormat, *outputFrame, format, &rows)) {
-    output->flags |= kHostOutputFlagError;
-    if (input->callbacks->WriteMessage != nullptr)
-      input->callbacks->WriteMessage(output->message, kHostMessageCapacity, why);
+    reportFailure(input, output, why);
     return kEffectResultBadFrame;
   }
 
   CurveSnapshot snapshot;
   takeCurveSnapshot(parameters, &snapshot);
 
+  // A copy the host could not make leaves the rest of the output unwritten: the host hears
+  // its own code back rather than a success.
   const FrameSplit split = splitFrame(parameters, inputFrame, *outputFrame);
+  int32_t copyResult = kHostResultSuccess;
   if (split.copyRest) {
-    input->callbacks->CopyRegion(input->effectRef, &inputFrame, outputFrame, &split.rest,
-                                 &split.rest);
+    copyResult = input->callbacks->CopyRegion(input->effectRef, &inputFrame, outputFrame,
+                                              &split.rest, &split.rest);
   }
 
   const FrameView sourceView{rows.source, split.width, split.height, inputFrame.pixels, format};
@@ -75,14 +83,18 @@ int32_t RenderFrameCommand(HostInput *input, HostOutput *output, ParamRecord **p
   fillCurveCorrectorSettings(parameters, *input, snapshot, &settings);
 
   CurveCorrectorFilterRenderer renderer;
-  renderer.Render(sourceView, destinationView, &settings);
+  const bool rendered = renderer.Render(sourceView, destinationView, &settings);
 
   if (suiteHeld) {
     releaseSuite.dismiss();
     result = ReleaseSuiteChecked(input, output, HX_PIXEL_FORMAT_SUITE, kPixelFormatSuiteVersion,
                                  nullptr);
   }
-  return result;
+  if (!rendered) {
+    reportFailure(input, output, "RGBCurves: not enough memory to render this frame.");
+    return kEffectResultNoMemory;
+  }
+  return result != kHostResultSuccess ? result : copyResult;
 }
 
 } // namespace HXFilter

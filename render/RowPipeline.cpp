@@ -29,34 +29,34 @@ unsigned char *rowAt(void *pixels, int32_t rowBytes, int32_t y) {
 
 } // namespace
 
-void CurveCorrectorFilterRenderer::CorrectFrame(
+bool CurveCorrectorFilterRenderer::CorrectFrame(
     const void *sourcePixels, int32_t sourceRowBytes, PixelFormatCode sourceFormat,
     void *destinationPixels, int32_t destinationRowBytes, PixelFormatCode destinationFormat,
     int32_t width, int32_t height, const CurveCorrectorSettings *settings) const {
   // A negative size is nothing to do, as is a zero one.
   if (sourcePixels == nullptr || sourceRowBytes == 0 || destinationPixels == nullptr ||
       destinationRowBytes == 0 || width <= 0 || height <= 0 || settings == nullptr)
-    return;
+    return true;
   const FrameRegion region{sourcePixels,        sourceRowBytes,    sourceFormat, destinationPixels,
                            destinationRowBytes, destinationFormat, width,        height};
 
   // The working row: on the stack up to 16,384 pixels, else a transient block. Without one
-  // the frame cannot be converted, so the destination is left as it is.
+  // the frame cannot be converted, so the destination is left as it is, and said so.
   StackScratch stack;
   ScratchMemory working(static_cast<std::size_t>(width) * kWorkingPixelBytes, stack);
   float *const workingRow = static_cast<float *>(working.data());
   if (workingRow == nullptr)
-    return;
+    return false;
 
   FramePlan plan;
   if (!plan.prepare(region, *settings, workingRow))
-    return;
+    return false;
 
   if (plan.route() == FrameRoute::CodeTable) {
     for (int32_t y = 0; y < height; ++y)
       plan.codeTable().applyRow(rowAt(sourcePixels, sourceRowBytes, y),
                                 rowAt(destinationPixels, destinationRowBytes, y), width);
-    return;
+    return true;
   }
 
   const CorrectRowFunction correctRow = plan.correctRow();
@@ -79,6 +79,7 @@ void CurveCorrectorFilterRenderer::CorrectFrame(
                  imageRendererFormat(destinationFormat), width, 1, 4);
     }
   }
+  return true;
 }
 
 } // namespace HXFilter

@@ -234,9 +234,10 @@ int32_t shutDown(HostInput *in, HostOutput *out) {
   return 0;
 }
 
-// The texts live in buffers that the next definition overwrites, as the real effect's do.
-char gWorkingName[64];
-char gWorkingText[128];
+// The texts live in buffers that the next definition overwrites, so that the host must copy
+// them; one pair per thread, as instances on several threads define their parameters at once.
+thread_local char gWorkingName[64];
+thread_local char gWorkingText[128];
 
 void hold(char *buffer, size_t capacity, const char *text) {
   std::strncpy(buffer, text, capacity - 1);

@@ -1,4 +1,4 @@
-// The built effect rendering from several threads at once, each host with a look of its own:
+// The built effect rendering from eight threads at once, each host with a look of its own:
 // every frame equals the same look rendered alone. The looks take the routes the plan can
 // choose (code tables of both integer depths, vector rows, kernel cache, softened mask), so
 // nothing a frame prepares can leak into another's.
@@ -52,6 +52,14 @@ const std::vector<Look> &looks() {
         {"LUMA_START_SOFTNESS", 10},
         {"SOFTEN", 4}}},
       {"Bgra inverted mask", kPixelFormatBGRA_16, {{"RED_POINT2_Y", 10}, {"INVERT", 3}}},
+      {"VUya split view, softened",
+       kPixelFormatVUYA601_Float,
+       {{"GREEN_POINT2_Y", 60},
+        {"SHOW_SPLIT_VIEW", 1},
+        {"SPLIT_VIEW_PERCENT", 40},
+        {"SATURATION_START_THRESHOLD", 20},
+        {"SOFTEN", 2}}},
+      {"VUYA mask view", kPixelFormatVUYA709_Float, {{"SHOW_MASK", 1}, {"HUE_OFFSET", 0.3}}},
   };
   return all;
 }

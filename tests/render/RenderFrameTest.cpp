@@ -493,7 +493,8 @@ TEST_F(RenderFrame, BottomUpRows) {
 }
 
 // A working row beyond 16,384 pixels comes from the host's transient memory: when that cannot
-// be had the output is left untouched, otherwise the block is released after the frame.
+// be had the output is left untouched and the render says so (-4, with the error flag),
+// otherwise the block is released after the frame.
 TEST_F(RenderFrame, WideRowsTakeAndReleaseATransientBlock) {
   setCurve("RED", {{0, 255}, {255, 0}});
   for (int32_t width : {16384, 16385}) {
@@ -506,9 +507,10 @@ TEST_F(RenderFrame, WideRowsTakeAndReleaseATransientBlock) {
 
     TestFrame refused(kPixelFormatBGRA_8, width, 2);
     IR_TestFailTransientAllocation(1);
-    ASSERT_EQ(render(input, refused), 0);
+    ASSERT_EQ(render(input, refused), needsBlock ? -4 : 0);
     IR_TestFailTransientAllocation(0);
     EXPECT_EQ(refused.untouched(), needsBlock) << width;
+    EXPECT_EQ((host->output().flags & kHostOutputFlagError) != 0, needsBlock) << width;
 
     TestFrame output(kPixelFormatBGRA_8, width, 2);
     ASSERT_EQ(render(input, output), 0);
