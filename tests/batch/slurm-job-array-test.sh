@@ -97,15 +97,15 @@ chmod 600 "$dir/munge.key"
 munged --key-file="$dir/munge.key" --socket="$dir/munge.socket" --pid-file="$dir/munged.pid" \
   --log-file="$dir/munged.log" --seed-file="$dir/munge.seed"
 
-# Slurm: this host by its real short name (a made-up one makes slurmctld exit), process
-# tracking without cgroups, CPUs the only resource counted (so that jobs asking no memory run
-# side by side), every path in the folder.
+# Slurm: this host by its real short name (a made-up one makes slurmctld exit) at the loopback
+# address (no name lookup needed), process tracking without cgroups, CPUs the only resource
+# counted (so that jobs asking no memory run side by side), every path in the folder.
 host=$(hostname -s)
 user=$(id -un)
 mkdir -p "$dir/state" "$dir/spool"
 cat >"$dir/slurm.conf" <<EOF
 ClusterName=rgbcurves-test
-SlurmctldHost=$host
+SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$ctld_port
 SlurmdPort=$slurmd_port
 SlurmUser=$user
@@ -126,7 +126,7 @@ SlurmctldPidFile=$dir/slurmctld.pid
 SlurmdPidFile=$dir/slurmd.pid
 SlurmctldLogFile=$dir/slurmctld.log
 SlurmdLogFile=$dir/slurmd.log
-NodeName=$host CPUs=$(nproc) State=UNKNOWN
+NodeName=$host NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
 PartitionName=test Nodes=$host Default=YES MaxTime=10 State=UP
 EOF
 export SLURM_CONF="$dir/slurm.conf"
