@@ -51,11 +51,14 @@ std::vector<std::string> visibleFiles(const fs::path &root) {
   return names;
 }
 
+// Read while a batch may be renaming files in it: entries that vanish are passed over.
 std::vector<std::string> hiddenFiles(const fs::path &root) {
   std::vector<std::string> names;
-  for (const auto &entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file() && entry.path().filename().string().front() == '.')
-      names.push_back(entry.path().lexically_relative(root).string());
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (it->is_regular_file(error) && it->path().filename().string().front() == '.')
+      names.push_back(it->path().lexically_relative(root).string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -350,7 +353,12 @@ TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   auto midway = [&] {
     std::error_code error;
-    return fs::exists(graded + "/c1.mkv", error) && hiddenFiles(graded).size() == 2;
+    if (!fs::exists(graded + "/c1.mkv", error))
+      return false;
+    for (const auto &name : hiddenFiles(graded))
+      if (name.find(".rgbcurves-") != std::string::npos) // an output being written
+        return true;
+    return false;
   };
   while (!midway() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
