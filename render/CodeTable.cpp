@@ -49,6 +49,28 @@ void lookUp8(const uint32_t (*table)[256], const uint8_t *in, uint8_t *out, int3
   }
 }
 
+// Blue and green in one lookup of a table indexed by both codes (the pixel word's low half),
+// red in its own; alpha kept.
+void lookUp8Paired(const uint16_t *blueGreen, const uint32_t *red, const uint8_t *in, uint8_t *out,
+                   int32_t width) {
+  int32_t x = 0;
+  // Two pixels per 64-bit word.
+  for (; x + 2 <= width; x += 2) {
+    uint64_t p;
+    std::memcpy(&p, in + 4 * static_cast<std::size_t>(x), sizeof p);
+    const uint64_t first = blueGreen[p & 0xFFFF] | red[p >> 16 & 255];
+    const uint64_t second = blueGreen[p >> 32 & 0xFFFF] | red[p >> 48 & 255];
+    const uint64_t q = first | second << 32 | (p & 0xFF000000FF000000u);
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), &q, sizeof q);
+  }
+  for (; x < width; ++x) {
+    uint32_t p;
+    std::memcpy(&p, in + 4 * static_cast<std::size_t>(x), sizeof p);
+    const uint32_t q = blueGreen[p & 0xFFFF] | red[p >> 16 & 255] | (p & 0xFF000000u);
+    std::memcpy(out + 4 * static_cast<std::size_t>(x), &q, sizeof q);
+  }
+}
+
 // One table per channel, each of 65,536 entries, so that the three colour tables fit the
 // core's second-level cache when alpha is kept as it is.
 template <bool KeepAlpha>
@@ -84,6 +106,7 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
                       const RowCorrection &correction, float *workingRow, int32_t chunk) {
   format_ = 0;
   codes16_.reset();
+  blueGreen8_.reset();
   const int32_t codeMax = codeTableMax(format);
   if (codeMax == 0 || chunk <= 0)
     return false;
@@ -96,6 +119,17 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
       for (int c = 0; c < 4; ++c)
         pixels8_[c][k] = static_cast<uint32_t>(codes[4 * k + c]) << (8 * c);
       keepAlpha8_ = keepAlpha8_ && codes[4 * k + 3] == k;
+    }
+    // With alpha kept, blue and green share one table of every pair of codes (128 KiB, which
+    // the core's second-level cache holds), so a pixel takes two lookups.
+    if (keepAlpha8_) {
+      blueGreen8_.reset(new (std::nothrow) uint16_t[65536]);
+      if (blueGreen8_) {
+        for (int32_t g = 0; g < 256; ++g)
+          for (int32_t b = 0; b < 256; ++b)
+            blueGreen8_[static_cast<std::size_t>(b | g << 8)] =
+                static_cast<uint16_t>(codes[4 * b] | codes[4 * g + 1] << 8);
+      }
     }
   } else {
     // The chain's output pixels first, then split into one table per channel in place of
@@ -127,8 +161,12 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
 
 void CodeTable::applyRow(const void *source, void *destination, int32_t width) const {
   if (format_ == kPixelFormatBGRA_8)
-    (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, static_cast<const uint8_t *>(source),
-                                                   static_cast<uint8_t *>(destination), width);
+    if (blueGreen8_)
+      lookUp8Paired(blueGreen8_.get(), pixels8_[2], static_cast<const uint8_t *>(source),
+                    static_cast<uint8_t *>(destination), width);
+    else
+      (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, static_cast<const uint8_t *>(source),
+                                                     static_cast<uint8_t *>(destination), width);
   else if (format_ == kPixelFormatBGRA_16)
     (keepAlpha16_ ? lookUp16<true> : lookUp16<false>)(planes16_,
                                                       static_cast<const uint16_t *>(source),

@@ -39,6 +39,8 @@ private:
   // little-endian pixel word; keepAlpha8_ when alpha's entries are the codes themselves.
   uint32_t pixels8_[4][256] = {};
   bool keepAlpha8_ = false;
+  // With alpha kept: entry b | g << 8 is the output blue and green of that pair of codes.
+  std::unique_ptr<uint16_t[]> blueGreen8_;
   // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_.
   std::unique_ptr<uint16_t[]> codes16_;
   const uint16_t *planes16_[4] = {};
