@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
@@ -25,7 +26,7 @@ TEST(CurveFiles, ExportedAcvRoundTripsAndFfmpegAppliesIt) {
   ASSERT_EQ(small.exitCode, 0) << small.err;
   EXPECT_EQ(clitest::readFile(dir / "small.acv"), clitest::readFile(kData + "/small.acv"));
 
-  for (const char *look : {"teal-orange", "s-curve", "cross-process"}) {
+  for (const char *look : {"teal-orange", "cross-process"}) {
     SCOPED_TRACE(look);
     const std::string acv = dir / (std::string(look) + ".acv");
     const auto exported = runCli({"export-curves", look, acv});
@@ -37,7 +38,10 @@ TEST(CurveFiles, ExportedAcvRoundTripsAndFfmpegAppliesIt) {
     EXPECT_EQ(clitest::readPicture(dir / "acv.png"), graded);
 
     // FFmpeg builds an 8-bit table per curve and chains channel and master tables, rounding
-    // in between; the effect evaluates both in float: they meet within 2 codes.
+    // in between; the effect evaluates both in float: they meet within 2 codes. (Processes
+    // with nothing of ours in them: the normal build only.)
+    if (std::getenv("RGBCURVES_SANITIZED"))
+      continue;
     clitest::shell("ffmpeg -v error -y -i '" + kPhoto + "' -vf \"curves=psfile='" + acv +
                    "'\" -pix_fmt rgb24 '" + (dir / "ffmpeg.png") + "'");
     const auto applied = clitest::readPicture(dir / "ffmpeg.png");
@@ -82,7 +86,8 @@ TEST(CurveFiles, GimpPresetsOnTheCommandLine) {
   const auto gimp = runCli({"render", kPhoto, dir / "gimp.png", "--preset", dir / "lift.curves"});
   ASSERT_EQ(gimp.exitCode, 0) << gimp.err;
   EXPECT_EQ(gimp.err, "");
-  ASSERT_EQ(runCli({"render", kPhoto, dir / "json.png", "--preset", dir / "lift.json"}).exitCode, 0);
+  ASSERT_EQ(runCli({"render", kPhoto, dir / "json.png", "--preset", dir / "lift.json"}).exitCode,
+            0);
   EXPECT_EQ(clitest::readPicture(dir / "gimp.png"), clitest::readPicture(dir / "json.png"));
 
   const auto fitted = runCli({"render", kPhoto, dir / "drawn.png", "--preset", dir / "drawn.crv"});

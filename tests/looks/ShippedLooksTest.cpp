@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/apps/CliRunner.h"
@@ -42,6 +43,9 @@ double changedShare(const clitest::FilePixels &a, const clitest::FilePixels &b) 
 }
 
 TEST(ShippedLooks, EachRendersThePhotographAsItsFileSays) {
+  if (std::getenv("RGBCURVES_SANITIZED"))
+    GTEST_SKIP() << "fourteen renders of a photograph: a heavy process test, run in the normal "
+                    "build";
   ScratchDirectory dir;
   const clitest::FilePixels photo = clitest::readPicture(kPhoto);
   std::vector<std::string> names;
