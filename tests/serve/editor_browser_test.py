@@ -257,6 +257,38 @@ class EditorTest(unittest.TestCase):
         self.settle()
         self.assertEqual(self.js("return editor.presetText()"), preset_text)
 
+    def import_look(self, look, name, content):
+        """The answer of /api/import, as the page's "Load look" sends it: status and body."""
+        boundary = "rgbcurves-test-boundary"
+        body = b""
+        for field, filename, data in (("look", "look.json", look.encode()),
+                                      ("file", name, content)):
+            body += ('--%s\r\nContent-Disposition: form-data; name="%s"; filename="%s"\r\n'
+                     "Content-Type: application/octet-stream\r\n\r\n"
+                     % (boundary, field, filename)).encode() + data + b"\r\n"
+        body += ("--%s--\r\n" % boundary).encode()
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        connection.request("POST", "/api/import", body=body, headers={
+            "Content-Type": "multipart/form-data; boundary=" + boundary})
+        response = connection.getresponse()
+        result = response.status, response.read().decode()
+        connection.close()
+        return result
+
+    def test_curve_file_import(self):
+        # An .acv file replaces the curves it holds and keeps the rest of the look.
+        words = [4, 1, 3, 0, 0, 160, 128, 255, 255]  # master: (0,0) (128,160) (255,255)
+        acv = b"".join(w.to_bytes(2, "big") for w in words)
+        status, body = self.import_look('{"parameters": {"SOFTEN": 3}}', "lift.acv", acv)
+        self.assertEqual(status, 200, body)
+        look = json.loads(body)
+        self.assertEqual(look["curves"]["master"]["points"], [[0, 0], [128, 160], [255, 255]])
+        self.assertEqual(look["values"]["SOFTEN"], 3)
+        # A truncated one is refused with the preset library's message, naming the file.
+        status, body = self.import_look("{}", "cut.acv", acv[:9])
+        self.assertEqual(status, 400)
+        self.assertTrue(body.startswith("cut.acv: "), body)
+
     def test_refusals(self):
         # A bad value: the preset library's message, as the command line words it.
         field = self.browser.find_element(By.ID, "param-SPLIT_VIEW_PERCENT")
