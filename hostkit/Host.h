@@ -251,4 +251,8 @@ int32_t packedRowBytes(int64_t width, PixelFormatCode format);
 std::string formatName(PixelFormatCode code);
 PixelFormatCode formatCode(const std::string &name);
 
+// The names of the eight pixel formats of the host interface, in the order effects list
+// them: "BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA".
+const std::vector<std::string> &pixelFormatNames();
+
 } // namespace hostkit

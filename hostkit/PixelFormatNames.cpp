@@ -26,6 +26,19 @@ std::string formatName(PixelFormatCode code) {
   return name;
 }
 
+const std::vector<std::string> &pixelFormatNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> list;
+    for (PixelFormatCode code :
+         {kPixelFormatBGRA_Float, kPixelFormatVUYA601_Float, kPixelFormatVUYA709_8,
+          kPixelFormatBGRA_16, kPixelFormatVUYA601_16, kPixelFormatBGRA_8, kPixelFormatVUYA601_8,
+          kPixelFormatVUYA709_Float})
+      list.push_back(formatName(code));
+    return list;
+  }();
+  return names;
+}
+
 PixelFormatCode formatCode(const std::string &name) {
   if (name.size() == 4) {
     PixelFormatCode code = 0;

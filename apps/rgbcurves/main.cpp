@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/rgbcurves/Commands.h"
+#include "hostkit/Host.h"
 
 namespace {
 
@@ -81,6 +82,15 @@ void addTimelineOption(CLI::App &command, std::string &path) {
                   "A timeline file (docs/timelines.md): keyframed looks applied by each frame's "
                   "time, under the --preset/--set/--look items; a picture takes time 0")
       ->type_name("FILE");
+}
+
+// "BGra, VUya, ... or VUYA".
+std::string formatList() {
+  const auto &names = hostkit::pixelFormatNames();
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return list;
 }
 
 // Libraries hand back errors of several lines (one per failed strip of a TIFF); a failure is
@@ -171,10 +181,10 @@ int main(int argc, char **argv) {
   addTimelineOption(*renderCommand, render.timeline);
   renderCommand
       ->add_option("--format", render.format,
-                   "Pixel format the effect gets the frames in: BGra, VUya, vUYa, Bgra, Vuya, "
-                   "bgra, vuya or VUYA (case matters; default: bgra for 8-bit, Bgra for 16-bit, "
-                   "BGra for float)")
-      ->check(CLI::IsMember({"BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA"}));
+                   "Pixel format the effect gets the frames in: " + formatList() +
+                       " (case matters; default: bgra for 8-bit, Bgra for 16-bit, BGra for "
+                       "float)")
+      ->check(CLI::IsMember(hostkit::pixelFormatNames()));
   renderCommand
       ->add_option("--threads", render.threads,
                    "Frames graded at once in a video (default: every "
@@ -218,7 +228,7 @@ int main(int argc, char **argv) {
       ->add_option("--format", batch.format,
                    "Pixel format the effect gets the frames in, as for "
                    "render")
-      ->check(CLI::IsMember({"BGra", "VUya", "vUYa", "Bgra", "Vuya", "bgra", "vuya", "VUYA"}));
+      ->check(CLI::IsMember(hostkit::pixelFormatNames()));
   batchCommand
       ->add_option("--threads", batch.threads,
                    "Frames graded at once within each video (default: the cores shared out "
