@@ -44,6 +44,8 @@ Path chosenPath() {
 }
 
 bool processorHas(KernelSet set) {
+  // A cached read once initialised; initialising again is harmless.
+  __builtin_cpu_init();
   switch (set) {
   case KernelSet::Plain:
   case KernelSet::Baseline:

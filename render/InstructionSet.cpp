@@ -14,7 +14,9 @@ static_assert(static_cast<int32_t>(InstructionSet::Plain) == 0 &&
 
 bool processorHas(InstructionSet set) {
 #if defined(__x86_64__)
-  // The compiler's feature query reads what its start-up code found once per process.
+  // The compiler's feature query reads what its start-up code found once per process; the
+  // explicit initialisation makes that so even before the library's constructors have run.
+  __builtin_cpu_init();
   switch (set) {
   case InstructionSet::Plain:
   case InstructionSet::Baseline:
