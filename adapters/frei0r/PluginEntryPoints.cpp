@@ -26,8 +26,8 @@ struct ParameterDescription {
 
 // Indexed by frei0r_adapter::ParameterSlot.
 constexpr ParameterDescription kParameters[frei0r_adapter::kParameterCount] = {
-    {"preset", "A shipped look by name, or the path of a JSON preset, .acv curve file or "
-               "timeline file, applied first"},
+    {"preset", "A shipped look by name, or the path of a JSON preset, .acv curve file, GIMP "
+               "Curves preset or timeline file, applied first"},
     {"set", "Parameter values applied after the preset: NAME=VALUE or NAME:VALUE items "
             "separated by ';'"},
 };

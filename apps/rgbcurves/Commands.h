@@ -74,7 +74,7 @@ struct ExportLutOptions {
   std::vector<std::string> looks; // names or paths, applied before the look items
   std::vector<LookItem> look;
   std::string output;
-  bool oneD = false;   // a 1D table even when ... (refused for a qualifier-limited look)
+  bool oneD = false;   // a 1D table (refused for a qualifier-limited look)
   bool threeD = false; // a 3D table even when a 1D one would hold the look
   int size = 0;        // 0: 1024 (1D) or 33 (3D)
   int level = 0;       // Hald pictures; 0: 8

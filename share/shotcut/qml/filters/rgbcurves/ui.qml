@@ -47,7 +47,7 @@ Item {
         id: presetDialog
         title: qsTr("Open a preset or curve file")
         selectMultiple: false
-        nameFilters: [qsTr("Presets and curve files (*.json *.acv)"), qsTr("All files (*)")]
+        nameFilters: [qsTr("Presets, timelines and curve files (*.json *.acv *.curves *.crv *.settings)"), qsTr("All files (*)")]
         onAccepted: {
             presetField.text = root.localPath(presetDialog.fileUrl)
             filter.set("preset", presetField.text)
