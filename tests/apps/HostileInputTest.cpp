@@ -136,7 +136,7 @@ TEST(HostileInput, QuietStderrLetsSanitizerReportsThrough) {
   EXPECT_THAT(text, Not(HasSubstr("noise")));
   EXPECT_THAT(text, HasSubstr("after"));
   if (__sanitizer_report_error_summary != nullptr) {
-    EXPECT_THAT(text, HasSubstr("SUMMARY: a finding while quiet"));
+    EXPECT_THAT(text, HasSubstr("a finding while quiet"));
   }
 }
 

@@ -296,11 +296,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   ++renders;
   if (result == kResultBadFrame)
     ++refusedByEffect;
-  if (result != 0 && result != kHostResultBadPixelFormat && result != kResultBadFrame)
+  // The host's own refusal of the split view's copy comes back as its code: only frames the
+  // host kit would not have let through make it refuse.
+  const bool copyRefused = result == hostkit::kHostKitBadArgument && unchecked;
+  if (result != 0 && result != kHostResultBadPixelFormat && result != kResultBadFrame &&
+      !copyRefused)
     fuzz::finding("an unexpected result", std::to_string(result));
   if (result == kResultBadFrame && !unchecked)
     fuzz::finding("the effect refused a frame the host kit let through");
-  if (!output.untouchedOutsideRows(result != 0 && !inPlace))
+  if (!output.untouchedOutsideRows(result != 0 && !copyRefused && !inPlace))
     fuzz::finding(result == 0 ? "bytes outside the output's rows changed"
                               : "a refused render changed the output");
   if (h.heldSuiteCount() != 0 || h.openHandleCount() != 1 || IR_TestTransientBlocksHeld() != 0)
