@@ -154,6 +154,16 @@ std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
   }
   std::sort(items.begin(), items.end(),
             [](const BatchItem &a, const BatchItem &b) { return a.relativeName < b.relativeName; });
+  // A new extension can give two inputs one name (a.png and a.tif as a.exr): refused before
+  // anything is graded, or one output would silently stand for both.
+  std::map<std::string, const BatchItem *> byOutput;
+  for (const auto &item : items) {
+    const auto [found, added] = byOutput.emplace(item.output, &item);
+    if (!added)
+      throw std::runtime_error(found->second->input + " and " + item.input +
+                               " would both be written to " + item.output +
+                               ": give them other names or leave out --extension");
+  }
   return items;
 }
 

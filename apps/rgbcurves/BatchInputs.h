@@ -27,7 +27,8 @@ std::vector<std::string> readInputList(const std::string &path);
 // A folder stands for every picture and video below it (hidden entries and the output
 // folder left out); a file stands for itself, whatever its extension, so that a bad file
 // named by hand (or one that does not exist) is reported rather than passed over.
-// The items come sorted by input path with each file once, however often it was named.
+// The items come sorted by relative name with each file once, however often it was named.
+// Throws when two inputs would be written to one output.
 std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
                                          const NamingOptions &naming);
 

@@ -284,6 +284,7 @@ TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
 
 TEST_F(Batch, RefusalsNameTheProblem) {
   clitest::writeFile(dir / "file", "");
+  clitest::writeFile(in + "/a.tif", "");
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> environment;
@@ -307,6 +308,10 @@ TEST_F(Batch, RefusalsNameTheProblem) {
        "rgbcurves: " + (dir / "none.json") +
            ": cannot open the preset file: No such file or directory\n"},
       {{"batch", dir / "o", "--out", dir / "o2"}, {}, ""},
+      {{"batch", in + "/a.png", in + "/a.tif", "--out", dir / "o", "--extension", "exr"},
+       {},
+       "rgbcurves: " + in + "/a.png and " + in + "/a.tif would both be written to " +
+           (dir / "o/a.exr") + ": give them other names or leave out --extension\n"},
   };
   fs::create_directories(dir / "o");
   for (const auto &c : cases) {
