@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hostkit/CallbackGuard.h"
 #include "hostkit/HostState.h"
 #include "hostkit/RegionCopy.h"
 
@@ -103,67 +104,61 @@ bool Host::Internals::failsNow(const Host *host) {
          host->callbackCalls_ == host->faults_.failCallbackCall;
 }
 
-int32_t Host::Internals::registerStrings(void **slot, int32_t key) try {
-  Host *host = active();
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  const auto *descriptor =
-      slot != nullptr ? static_cast<const StringTableDescriptor *>(*slot) : nullptr;
-  record(host, "RegisterStrings",
-         {key, descriptor != nullptr ? int64_t(descriptor->entryCount) : 0},
-         descriptor != nullptr && descriptor->tableName != nullptr ? descriptor->tableName : "");
-  if (descriptor == nullptr || descriptor->entryCount > kMaxStringEntries ||
-      (descriptor->entries == nullptr && descriptor->entryCount > 0)) {
-    return kHostKitBadArgument;
-  }
-  auto table = std::make_unique<StringTable>();
-  table->name = descriptor->tableName != nullptr ? descriptor->tableName : "";
-  for (uint64_t i = 0; i < descriptor->entryCount; ++i) {
-    const char *text = descriptor->entries[i].text;
-    if (text == nullptr) {
-      break; // the closing entry
-    }
-    table->texts.push_back(defaultText(text));
-  }
-  void *handle = table.get();
-  state(*host).stringTables.emplace(handle, std::move(table));
-  // A failure on purpose still hands out the handle, so the effect has one to release.
-  *slot = handle;
-  return host->faults_.registerStringsResult;
-} catch (...) {
-  return kHostKitBadArgument;
+int32_t Host::Internals::registerStrings(void **slot, int32_t key) {
+  return guardedCall<int32_t>(
+      active(), kHostKitBadArgument, kHostKitBadArgument, [&](Host &instance) -> int32_t {
+        Host *host = &instance;
+        const auto *descriptor =
+            slot != nullptr ? static_cast<const StringTableDescriptor *>(*slot) : nullptr;
+        record(host, "RegisterStrings",
+               {key, descriptor != nullptr ? int64_t(descriptor->entryCount) : 0},
+               descriptor != nullptr && descriptor->tableName != nullptr ? descriptor->tableName
+                                                                         : "");
+        if (descriptor == nullptr || descriptor->entryCount > kMaxStringEntries ||
+            (descriptor->entries == nullptr && descriptor->entryCount > 0)) {
+          return kHostKitBadArgument;
+        }
+        auto table = std::make_unique<StringTable>();
+        table->name = descriptor->tableName != nullptr ? descriptor->tableName : "";
+        for (uint64_t i = 0; i < descriptor->entryCount; ++i) {
+          const char *text = descriptor->entries[i].text;
+          if (text == nullptr) {
+            break; // the closing entry
+          }
+          table->texts.push_back(defaultText(text));
+        }
+        void *handle = table.get();
+        state(*host).stringTables.emplace(handle, std::move(table));
+        // A failure on purpose still hands out the handle, so the effect has one to release.
+        *slot = handle;
+        return host->faults_.registerStringsResult;
+      });
 }
 
 const char *Host::Internals::lookupString(void *stringHandle, int32_t id, int32_t reserved1,
-                                          int32_t reserved2) try {
-  Host *host = active();
-  const char *text = "";
-  if (host == nullptr) {
+                                          int32_t reserved2) {
+  return guardedCall<const char *>(active(), "", "", [&](Host &instance) -> const char * {
+    Host *host = &instance;
+    const char *text = "";
+    auto &tables = state(*host).stringTables;
+    auto found = tables.find(stringHandle);
+    if (found != tables.end() && id >= 0 && size_t(id) < found->second->texts.size()) {
+      text = found->second->texts[size_t(id)].c_str();
+    }
+    record(host, "LookupString", {id, reserved1, reserved2}, text);
     return text;
-  }
-  auto &tables = state(*host).stringTables;
-  auto found = tables.find(stringHandle);
-  if (found != tables.end() && id >= 0 && size_t(id) < found->second->texts.size()) {
-    text = found->second->texts[size_t(id)].c_str();
-  }
-  record(host, "LookupString", {id, reserved1, reserved2}, text);
-  return text;
-} catch (...) {
-  return "";
+  });
 }
 
-void Host::Internals::releaseStrings(void **slot) try {
-  Host *host = active();
-  if (host == nullptr) {
-    return;
-  }
-  bool known = slot != nullptr && state(*host).stringTables.erase(*slot) > 0;
-  record(host, "ReleaseStrings", {known ? 1 : 0});
-  if (known) {
-    *slot = nullptr;
-  }
-} catch (...) {
+void Host::Internals::releaseStrings(void **slot) {
+  guardedCall(active(), [&](Host &instance) {
+    Host *host = &instance;
+    bool known = slot != nullptr && state(*host).stringTables.erase(*slot) > 0;
+    record(host, "ReleaseStrings", {known ? 1 : 0});
+    if (known) {
+      *slot = nullptr;
+    }
+  });
 }
 
 ParameterInfo Host::Internals::describe(Host &host, const ParamRecord &record) {
@@ -217,89 +212,82 @@ ParameterInfo Host::Internals::describe(Host &host, const ParamRecord &record) {
   return info;
 }
 
-int32_t Host::Internals::addParameter(void *effectRef, int32_t index,
-                                      const ParamRecord *record) try {
-  Host *host = fromReference(effectRef);
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  if (record == nullptr) {
-    Internals::record(host, "AddParameter", {index, 0, 0});
-    return kHostKitBadArgument;
-  }
-  Internals::record(host, "AddParameter", {index, record->identifier, record->type},
-                    std::string(record->name, strnlen(record->name, sizeof record->name)));
-  int call = ++host->addParameterCalls_;
-  if (call == host->faults_.failAddParameterCall) {
-    return host->faults_.failureCode;
-  }
-  int next = int(host->parameters_.size()) + 1;
-  if (index != -1 && index != next) {
-    return kHostKitBadArgument; // only appending is offered
-  }
-  // The record's texts live in the effect's working storage, reused by its next
-  // definition: take copies now.
-  ParameterInfo info = describe(*host, *record);
-  host->values_.resize(host->parameters_.size() + 1);
-  host->values_.push_back(info.defaultValue);
-  host->parameters_.push_back(std::move(info));
-  return 0;
-} catch (...) {
-  return kHostKitBadArgument;
+int32_t Host::Internals::addParameter(void *effectRef, int32_t index, const ParamRecord *record) {
+  return guardedCall<int32_t>(
+      fromReference(effectRef), kHostKitBadArgument, kHostKitBadArgument,
+      [&](Host &instance) -> int32_t {
+        Host *host = &instance;
+        if (record == nullptr) {
+          Internals::record(host, "AddParameter", {index, 0, 0});
+          return kHostKitBadArgument;
+        }
+        Internals::record(host, "AddParameter", {index, record->identifier, record->type},
+                          std::string(record->name, strnlen(record->name, sizeof record->name)));
+        int call = ++host->addParameterCalls_;
+        if (call == host->faults_.failAddParameterCall) {
+          return host->faults_.failureCode;
+        }
+        int next = int(host->parameters_.size()) + 1;
+        if (index != -1 && index != next) {
+          return kHostKitBadArgument; // only appending is offered
+        }
+        // The record's texts live in the effect's working storage, reused by its next
+        // definition: take copies now.
+        ParameterInfo info = describe(*host, *record);
+        host->values_.resize(host->parameters_.size() + 1);
+        host->values_.push_back(info.defaultValue);
+        host->parameters_.push_back(std::move(info));
+        return 0;
+      });
 }
 
-HostHandle Host::Internals::allocateHandle(uint64_t byteCount) try {
-  Host *host = active();
-  if (host == nullptr) {
-    return nullptr;
-  }
-  record(host, "AllocateHandle", {int64_t(byteCount)});
-  if (host->faults_.allocateHandleFails || byteCount > kMaxHandleBytes) {
-    return nullptr;
-  }
-  auto block = std::make_unique<HandleBlock>();
-  size_t units = size_t((byteCount + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
-  block->storage = std::make_unique<std::max_align_t[]>(std::max<size_t>(units, 1));
-  block->address = block->storage.get();
-  block->byteCount = byteCount;
-  HostHandle handle = &block->address;
-  state(*host).handles.emplace(handle, std::move(block));
-  return handle;
-} catch (...) {
-  return nullptr;
+HostHandle Host::Internals::allocateHandle(uint64_t byteCount) {
+  return guardedCall<HostHandle>(active(), nullptr, nullptr, [&](Host &instance) -> HostHandle {
+    Host *host = &instance;
+    record(host, "AllocateHandle", {int64_t(byteCount)});
+    if (host->faults_.allocateHandleFails || byteCount > kMaxHandleBytes) {
+      return nullptr;
+    }
+    auto block = std::make_unique<HandleBlock>();
+    size_t units = size_t((byteCount + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    block->storage = std::make_unique<std::max_align_t[]>(std::max<size_t>(units, 1));
+    block->address = block->storage.get();
+    block->byteCount = byteCount;
+    HostHandle handle = &block->address;
+    state(*host).handles.emplace(handle, std::move(block));
+    return handle;
+  });
 }
 
-void Host::Internals::disposeHandle(HostHandle handle) try {
-  Host *host = active();
-  if (host == nullptr) {
-    return;
-  }
-  bool known = handle != nullptr && state(*host).handles.erase(handle) > 0;
-  record(host, "DisposeHandle", {known ? 1 : 0});
-} catch (...) {
+void Host::Internals::disposeHandle(HostHandle handle) {
+  guardedCall(active(), [&](Host &instance) {
+    Host *host = &instance;
+    bool known = handle != nullptr && state(*host).handles.erase(handle) > 0;
+    record(host, "DisposeHandle", {known ? 1 : 0});
+  });
 }
 
 int32_t Host::Internals::copyRegion(void *effectRef, const ImageBuffer *source,
                                     ImageBuffer *destination, const HostRect *sourceRect,
-                                    const HostRect *destinationRect) try {
-  Host *host = fromReference(effectRef);
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  HostRect from = sourceRect != nullptr ? *sourceRect : HostRect{};
-  HostRect to = destinationRect != nullptr ? *destinationRect : HostRect{};
-  record(host, "CopyRegion",
-         {from.left, from.top, from.right, from.bottom, to.left, to.top, to.right, to.bottom});
-  if (failsNow(host)) {
-    return host->faults_.failureCode;
-  }
-  if (source == nullptr || destination == nullptr || sourceRect == nullptr ||
-      destinationRect == nullptr) {
-    return kHostKitBadArgument;
-  }
-  return hostkit::copyRegion(*source, *destination, from, to);
-} catch (...) {
-  return kHostKitBadArgument;
+                                    const HostRect *destinationRect) {
+  return guardedCall<int32_t>(fromReference(effectRef), kHostKitBadArgument, kHostKitBadArgument,
+                              [&](Host &instance) -> int32_t {
+                                Host *host = &instance;
+                                HostRect from = sourceRect != nullptr ? *sourceRect : HostRect{};
+                                HostRect to =
+                                    destinationRect != nullptr ? *destinationRect : HostRect{};
+                                record(host, "CopyRegion",
+                                       {from.left, from.top, from.right, from.bottom, to.left,
+                                        to.top, to.right, to.bottom});
+                                if (failsNow(host)) {
+                                  return host->faults_.failureCode;
+                                }
+                                if (source == nullptr || destination == nullptr ||
+                                    sourceRect == nullptr || destinationRect == nullptr) {
+                                  return kHostKitBadArgument;
+                                }
+                                return hostkit::copyRegion(*source, *destination, from, to);
+                              });
 }
 
 void Host::Internals::copyText(char *field, size_t capacity, const char *text) try {
@@ -322,87 +310,79 @@ void Host::Internals::writeMessage(char *field, size_t capacity, const char *tex
   copyTerminated(field, capacity, text);
 }
 
-int32_t Host::Internals::acquireSuite(const char *name, int32_t version, const void **table) try {
+int32_t Host::Internals::acquireSuite(const char *name, int32_t version, const void **table) {
   if (table != nullptr) {
     *table = nullptr;
   }
-  Host *host = active();
-  if (host == nullptr) {
-    return kHostKitSuiteMissing;
-  }
-  record(host, "AcquireSuite", {version}, name != nullptr ? name : "");
-  if (failsNow(host)) {
-    return host->faults_.failureCode;
-  }
-  if (name == nullptr || table == nullptr) {
-    return kHostKitBadArgument;
-  }
-  if (host->faults_.missingSuites.count(name) > 0) {
-    return host->faults_.failureCode;
-  }
-  const void *offered = nullptr;
-  if (version == 1 && std::strcmp(name, HX_PIXEL_FORMAT_SUITE) == 0) {
-    offered = &pixelFormatSuite;
-  } else if (version == 1 && std::strcmp(name, HX_GROUP_PARAM_SUITE) == 0) {
-    offered = &groupParamSuite;
-  }
-  if (offered == nullptr) {
-    return kHostKitSuiteMissing;
-  }
-  ++state(*host).heldSuites[name];
-  *table = offered;
-  return 0;
-} catch (...) {
-  return kHostKitBadArgument;
+  return guardedCall<int32_t>(
+      active(), kHostKitSuiteMissing, kHostKitBadArgument, [&](Host &instance) -> int32_t {
+        Host *host = &instance;
+        record(host, "AcquireSuite", {version}, name != nullptr ? name : "");
+        if (failsNow(host)) {
+          return host->faults_.failureCode;
+        }
+        if (name == nullptr || table == nullptr) {
+          return kHostKitBadArgument;
+        }
+        if (host->faults_.missingSuites.count(name) > 0) {
+          return host->faults_.failureCode;
+        }
+        const void *offered = nullptr;
+        if (version == 1 && std::strcmp(name, HX_PIXEL_FORMAT_SUITE) == 0) {
+          offered = &pixelFormatSuite;
+        } else if (version == 1 && std::strcmp(name, HX_GROUP_PARAM_SUITE) == 0) {
+          offered = &groupParamSuite;
+        }
+        if (offered == nullptr) {
+          return kHostKitSuiteMissing;
+        }
+        ++state(*host).heldSuites[name];
+        *table = offered;
+        return 0;
+      });
 }
 
-int32_t Host::Internals::releaseSuite(const char *name, int32_t version) try {
-  Host *host = active();
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  record(host, "ReleaseSuite", {version}, name != nullptr ? name : "");
-  if (failsNow(host)) {
-    return host->faults_.failureCode; // and the suite stays held
-  }
-  if (name == nullptr) {
-    return kHostKitBadArgument;
-  }
-  auto &held = state(*host).heldSuites;
-  auto found = held.find(name);
-  if (found == held.end() || found->second == 0) {
-    return kHostKitBadArgument; // nothing of that name is held
-  }
-  if (--found->second == 0) {
-    held.erase(found);
-  }
-  return 0;
-} catch (...) {
-  return kHostKitBadArgument;
+int32_t Host::Internals::releaseSuite(const char *name, int32_t version) {
+  return guardedCall<int32_t>(
+      active(), kHostKitBadArgument, kHostKitBadArgument, [&](Host &instance) -> int32_t {
+        Host *host = &instance;
+        record(host, "ReleaseSuite", {version}, name != nullptr ? name : "");
+        if (failsNow(host)) {
+          return host->faults_.failureCode; // and the suite stays held
+        }
+        if (name == nullptr) {
+          return kHostKitBadArgument;
+        }
+        auto &held = state(*host).heldSuites;
+        auto found = held.find(name);
+        if (found == held.end() || found->second == 0) {
+          return kHostKitBadArgument; // nothing of that name is held
+        }
+        if (--found->second == 0) {
+          held.erase(found);
+        }
+        return 0;
+      });
 }
 
-int32_t Host::Internals::clearPixelFormats(void *effectRef) try {
-  Host *host = fromReference(effectRef);
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  record(host, "ClearPixelFormats", {});
-  host->pixelFormats_.clear();
-  return 0;
-} catch (...) {
-  return kHostKitBadArgument;
+int32_t Host::Internals::clearPixelFormats(void *effectRef) {
+  return guardedCall<int32_t>(fromReference(effectRef), kHostKitBadArgument, kHostKitBadArgument,
+                              [&](Host &instance) -> int32_t {
+                                Host *host = &instance;
+                                record(host, "ClearPixelFormats", {});
+                                host->pixelFormats_.clear();
+                                return 0;
+                              });
 }
 
-int32_t Host::Internals::addPixelFormat(void *effectRef, PixelFormatCode code) try {
-  Host *host = fromReference(effectRef);
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  record(host, "AddPixelFormat", {int64_t(code)}, formatName(code));
-  host->pixelFormats_.push_back(code);
-  return 0;
-} catch (...) {
-  return kHostKitBadArgument;
+int32_t Host::Internals::addPixelFormat(void *effectRef, PixelFormatCode code) {
+  return guardedCall<int32_t>(fromReference(effectRef), kHostKitBadArgument, kHostKitBadArgument,
+                              [&](Host &instance) -> int32_t {
+                                Host *host = &instance;
+                                record(host, "AddPixelFormat", {int64_t(code)}, formatName(code));
+                                host->pixelFormats_.push_back(code);
+                                return 0;
+                              });
 }
 
 int32_t Host::Internals::getPixelFormat(const ImageBuffer *buffer, PixelFormatCode *code) try {
@@ -420,28 +400,26 @@ int32_t Host::Internals::getPixelFormat(const ImageBuffer *buffer, PixelFormatCo
   return kHostKitBadArgument;
 }
 
-int32_t Host::Internals::setGroupNumber(void *effectRef, int32_t index, int32_t groupNumber) try {
-  Host *host = fromReference(effectRef);
-  if (host == nullptr) {
-    return kHostKitBadArgument;
-  }
-  record(host, "SetGroupNumber", {index, groupNumber});
-  int call = ++host->groupCalls_;
-  if (call == host->faults_.failGroupCall) {
-    return host->faults_.failureCode;
-  }
-  auto &parameters = host->parameters_;
-  if (index == -1 && !parameters.empty()) {
-    parameters.back().groupNumber = groupNumber;
-    return 0;
-  }
-  if (index >= 1 && size_t(index) <= parameters.size()) {
-    parameters[size_t(index) - 1].groupNumber = groupNumber;
-    return 0;
-  }
-  return kHostKitBadArgument;
-} catch (...) {
-  return kHostKitBadArgument;
+int32_t Host::Internals::setGroupNumber(void *effectRef, int32_t index, int32_t groupNumber) {
+  return guardedCall<int32_t>(fromReference(effectRef), kHostKitBadArgument, kHostKitBadArgument,
+                              [&](Host &instance) -> int32_t {
+                                Host *host = &instance;
+                                record(host, "SetGroupNumber", {index, groupNumber});
+                                int call = ++host->groupCalls_;
+                                if (call == host->faults_.failGroupCall) {
+                                  return host->faults_.failureCode;
+                                }
+                                auto &parameters = host->parameters_;
+                                if (index == -1 && !parameters.empty()) {
+                                  parameters.back().groupNumber = groupNumber;
+                                  return 0;
+                                }
+                                if (index >= 1 && size_t(index) <= parameters.size()) {
+                                  parameters[size_t(index) - 1].groupNumber = groupNumber;
+                                  return 0;
+                                }
+                                return kHostKitBadArgument;
+                              });
 }
 
 } // namespace hostkit
