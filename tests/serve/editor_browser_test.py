@@ -184,10 +184,23 @@ class EditorTest(unittest.TestCase):
         points = self.red_points()
         self.assertEqual(len(points), 3)
         self.assertEqual(points[1][0], added[1][0])
-        self.assertGreater(points[1][1], 150)
+        self.assertGreater(points[1][1], 160)
         latencies = self.js("return editor.latencies")
         print("drag to preview at %d px wide, 1080p source: median %.1f ms over %d previews"
               % (PREVIEW_WIDTH, statistics.median(latencies), len(latencies)))
+
+        # A fast drag: changes that arrive during a render merge into the next one, and the
+        # last change is the one shown (checked to the byte below).
+        previews_before = self.previews()
+        drag = ActionChains(self.browser, duration=0).click_and_hold(self.red_point(1))
+        for _ in range(24):
+            drag.move_by_offset(0, 1)
+        drag.release().perform()
+        self.settle()
+        print("fast drag: %d previews for 24 moves" % (self.previews() - previews_before))
+        self.assertLess(self.previews() - previews_before, 24)
+        points = self.red_points()
+        self.assertLess(points[1][1], 150)
 
         # The preview holds exactly the bytes the command line gives for the same look.
         look_text = self.browser.find_element(By.ID, "look-text").get_property("value")
