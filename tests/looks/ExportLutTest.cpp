@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sstream>
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
@@ -47,6 +48,36 @@ TEST(ExportLut, GoldenFilesByteForByte) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(clitest::readFile(dir / c.golden), clitest::readFile(kData + "/" + c.golden));
   }
+}
+
+// Every lattice point of a 3D table, the qualifier look's included, is exactly what
+// rgbcurves render makes of that colour in a float picture.
+TEST(ExportLut, LatticePointsAreTheRendersValuesExactly) {
+  ScratchDirectory dir;
+  constexpr int kSize = 17;
+  const auto exported = runCli({"export-lut", "deeper-sky", dir / "sky.cube", "--size", "17"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  clitest::FilePixels lattice{kSize, kSize * kSize, 3, OIIO::TypeDesc::FLOAT, {}};
+  for (int b = 0; b < kSize; ++b)
+    for (int g = 0; g < kSize; ++g)
+      for (int r = 0; r < kSize; ++r)
+        for (const int v : {r, g, b})
+          lattice.values.push_back(float(v) / float(kSize - 1));
+  clitest::writePicture(dir / "lattice.exr", lattice);
+  const auto rendered =
+      runCli({"render", dir / "lattice.exr", dir / "graded.exr", "--look", "deeper-sky"});
+  ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+  const auto graded = clitest::readPicture(dir / "graded.exr").values;
+
+  std::istringstream text(clitest::readFile(dir / "sky.cube"));
+  std::string line;
+  for (int header = 0; header < 4; ++header)
+    std::getline(text, line);
+  size_t i = 0, differing = 0;
+  for (float value = 0; text >> value; ++i)
+    differing += i < graded.size() && value == graded[i] ? 0 : 1;
+  EXPECT_EQ(i, graded.size());
+  EXPECT_EQ(differing, 0u);
 }
 
 // The photograph's 8-bit codes as exact floats (code / 255), in the planar G, B, R layout
