@@ -142,4 +142,14 @@ TEST(FormatChoice, EqualsTheInProcessRenderInThatFormat) {
   }
 }
 
+// --quality sets JPEG's compression: a low quality makes a smaller file than the default.
+TEST(JpegQuality, ChoosesTheCompression) {
+  ScratchDirectory dir;
+  clitest::writePicture(dir / "in.png", clitest::makePattern(64, 48, 3, OIIO::TypeDesc::UINT8, 4));
+  ASSERT_EQ(runCli({"render", dir / "in.png", dir / "default.jpg"}).exitCode, 0);
+  ASSERT_EQ(runCli({"render", dir / "in.png", dir / "low.jpg", "--quality", "20"}).exitCode, 0);
+  EXPECT_LT(clitest::readFile(dir / "low.jpg").size(),
+            clitest::readFile(dir / "default.jpg").size() / 2);
+}
+
 } // namespace

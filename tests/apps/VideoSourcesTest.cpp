@@ -162,4 +162,27 @@ TEST(VideoSources, RotationIsKept) {
   EXPECT_EQ(rotation(dir / "out.mp4"), "90\n");
 }
 
+// --crf, --encoder-preset and --bitrate reach the encoder: a coarse quality or a low rate
+// makes a smaller file than the visually lossless default; a setting the encoder lacks is
+// refused by name.
+TEST(VideoSources, EncoderSettingsReachTheEncoder) {
+  ScratchDirectory dir;
+  const std::string in = dir / "in.mp4";
+  shell("ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 '" + in +
+        "'");
+  const auto size = [&](const std::vector<std::string> &extra) {
+    std::vector<std::string> args = {"render", in, dir / "out.mp4"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = runCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return clitest::readFile(dir / "out.mp4").size();
+  };
+  const size_t standard = size({});
+  EXPECT_LT(size({"--crf", "45", "--encoder-preset", "ultrafast"}), standard / 2);
+  EXPECT_LT(size({"--bitrate", "20k"}), standard / 2);
+  const auto r = runCli({"render", in, dir / "out.mov", "--encoder", "prores_ks", "--crf", "20"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "rgbcurves: --crf: the encoder prores_ks has no such setting\n");
+}
+
 } // namespace
