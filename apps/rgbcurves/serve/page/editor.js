@@ -84,8 +84,9 @@ function shellQuoted(text) {
 
 function showLookText(text) {
   $('look-text').value = text;
-  const source = state.source.path || state.source.name;
-  const graded = state.source.name.replace(/(\.[^.]*)?$/, '-graded$1');
+  // The demo's sample is made in memory: there is no file to name.
+  const source = state.source.path || 'PICTURE.png';
+  const graded = source.split('/').pop().replace(/(\.[^.]*)?$/, '-graded$1');
   $('command').textContent =
     `rgbcurves render ${shellQuoted(source)} ${shellQuoted(graded)} --preset look.json`;
 }
