@@ -50,13 +50,63 @@ std::string containerName(const AVOutputFormat &container) {
 
 } // namespace
 
+namespace {
+
+int discardBytes(void *, uint8_t *, int size) {
+  return size;
+}
+
+// A muxer without a codec table is asked by writing a header, to nowhere, for one stream
+// of the codec: its own checks say whether it takes it (MPEG-TS takes H.264, GIF only GIF).
+bool muxerAccepts(const AVOutputFormat &container, AVCodecID codec) {
+  const AVCodecDescriptor *descriptor = avcodec_descriptor_get(codec);
+  if (!descriptor)
+    return false;
+  AVFormatContext *raw = nullptr;
+  if (avformat_alloc_output_context2(&raw, &container, nullptr, nullptr) < 0 || !raw)
+    return false;
+  OutputPtr context(raw);
+  AVStream *stream = avformat_new_stream(raw, nullptr);
+  const int bufferSize = 4096;
+  auto *buffer = static_cast<unsigned char *>(av_malloc(bufferSize));
+  AVIOContext *sink =
+      buffer ? avio_alloc_context(buffer, bufferSize, 1, nullptr, nullptr, discardBytes, nullptr)
+             : nullptr;
+  if (!stream || !sink) {
+    av_free(buffer);
+    return false;
+  }
+  AVCodecParameters &p = *stream->codecpar;
+  p.codec_type = descriptor->type;
+  p.codec_id = codec;
+  if (p.codec_type == AVMEDIA_TYPE_VIDEO) {
+    p.width = 64;
+    p.height = 48;
+    p.format = AV_PIX_FMT_YUV420P;
+  } else if (p.codec_type == AVMEDIA_TYPE_AUDIO) {
+    p.sample_rate = 48000;
+    p.format = AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&p.ch_layout, 2);
+  }
+  stream->time_base = {1, 25};
+  raw->pb = sink;
+  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // The header, not only the set-up: some muxers check their streams only there.
+  const int answer = avformat_write_header(raw, nullptr);
+  takeLastLibavError(); // the muxer's refusal is the answer here, not an error
+  raw->pb = nullptr;    // the closer must not close what it did not open
+  av_freep(&sink->buffer);
+  avio_context_free(&sink);
+  return answer >= 0;
+}
+
+} // namespace
+
 bool containerHolds(const AVOutputFormat &container, AVCodecID codec) {
   const int answer = avformat_query_codec(&container, codec, FF_COMPLIANCE_NORMAL);
   if (answer >= 0)
     return answer == 1;
-  // No table to ask: the muxer's own codecs, which are all that such simple ones take.
-  return codec == container.video_codec || codec == container.audio_codec ||
-         codec == container.subtitle_codec;
+  return muxerAccepts(container, codec);
 }
 
 EncoderChoice chooseEncoder(const EncoderRequest &request, const AVOutputFormat &container,

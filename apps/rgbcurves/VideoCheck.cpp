@@ -13,31 +13,55 @@ std::string codecName(AVCodecID id) {
   return avcodec_get_name(id);
 }
 
-// Decodes from where the demuxer stands to the end of the stream; returns the number of
-// frames that came out and the presentation time of the last.
-int64_t decodeToEnd(AVFormatContext &file, AVCodecContext &decoder, int index, bool firstOnly,
-                    int64_t &lastPts) {
+InputPtr openAgain(const std::string &path) {
+  AVFormatContext *raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    return nullptr;
+  InputPtr file(raw);
+  if (avformat_find_stream_info(raw, nullptr) < 0)
+    return nullptr;
+  return file;
+}
+
+// A decoder for the stream, on every core (the last group of pictures can be long); nullptr
+// when nothing here decodes its codec.
+CodecPtr openDecoder(const AVStream &stream) {
+  const AVCodec *codec = avcodec_find_decoder(stream.codecpar->codec_id);
+  if (!codec)
+    return nullptr;
+  CodecPtr decoder(avcodec_alloc_context3(codec));
+  if (!decoder)
+    throw std::bad_alloc();
+  decoder->thread_count = 0;
+  if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0 ||
+      avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    return nullptr;
+  return decoder;
+}
+
+// Frames that come out of the decoder for packet (nullptr: the end).
+int64_t decodeSome(AVCodecContext &decoder, const AVPacket *packet, AVFrame &frame) {
+  int64_t decoded = 0;
+  if (avcodec_send_packet(&decoder, packet) < 0 && packet)
+    return 0;
+  while (avcodec_receive_frame(&decoder, &frame) >= 0) {
+    ++decoded;
+    av_frame_unref(&frame);
+  }
+  return decoded;
+}
+
+// Decodes the stream from where the demuxer stands to its end; the frames that came out.
+int64_t decodeToEnd(AVFormatContext &file, AVCodecContext &decoder, int index) {
   PacketPtr packet = newPacket();
   FramePtr frame = newFrame();
   int64_t decoded = 0;
-  auto receive = [&] {
-    while (avcodec_receive_frame(&decoder, frame.get()) >= 0) {
-      ++decoded;
-      lastPts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
-      av_frame_unref(frame.get());
-    }
-  };
-  while (!(firstOnly && decoded > 0) && av_read_frame(&file, packet.get()) >= 0) {
+  while (av_read_frame(&file, packet.get()) >= 0) {
     if (packet->stream_index == index)
-      if (avcodec_send_packet(&decoder, packet.get()) >= 0)
-        receive();
+      decoded += decodeSome(decoder, packet.get(), *frame);
     av_packet_unref(packet.get());
   }
-  if (!(firstOnly && decoded > 0)) {
-    avcodec_send_packet(&decoder, nullptr);
-    receive();
-  }
-  return decoded;
+  return decoded + decodeSome(decoder, nullptr, *frame);
 }
 
 } // namespace
@@ -57,16 +81,21 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
     fail("holds " + std::to_string(raw->nb_streams) + " streams, " +
          std::to_string(expected.streams.size()) + " were written");
   for (unsigned i = 0; i < raw->nb_streams; ++i)
-    if (raw->streams[i]->codecpar->codec_id != expected.streams[i])
+    if (raw->streams[i]->codecpar->codec_id != expected.streams[i] &&
+        !(expected.streams[i] == AV_CODEC_ID_WRAPPED_AVFRAME &&
+          raw->streams[i]->codecpar->codec_id == AV_CODEC_ID_RAWVIDEO))
       fail("has " + codecName(raw->streams[i]->codecpar->codec_id) + " as stream " +
            std::to_string(i) + ", " + codecName(expected.streams[i]) + " was written");
 
-  // Every packet of the video stream: how many, over what time, and the last key frame.
+  // Every packet of the video stream: how many, over what time, and where the last key frame
+  // is; the first frame is decoded on the way.
   const int index = expected.videoIndex;
   const AVStream *stream = raw->streams[index];
+  CodecPtr decoder = openDecoder(*stream);
   PacketPtr packet = newPacket();
-  int64_t frames = 0, first = INT64_MAX, last = INT64_MIN;
-  int64_t lastKey = AV_NOPTS_VALUE;
+  FramePtr decodedFrame = newFrame();
+  int64_t frames = 0, first = INT64_MAX, last = INT64_MIN, firstFrames = 0;
+  int64_t lastKey = AV_NOPTS_VALUE, sinceKey = 0; // packets from the last key frame on
   while (av_read_frame(raw, packet.get()) >= 0) {
     if (packet->stream_index == index) {
       ++frames;
@@ -74,40 +103,50 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
       if (pts != AV_NOPTS_VALUE) {
         first = std::min(first, pts);
         last = std::max(last, pts);
-        if (packet->flags & AV_PKT_FLAG_KEY)
-          lastKey = std::max(lastKey == AV_NOPTS_VALUE ? pts : lastKey, pts);
       }
+      if (packet->flags & AV_PKT_FLAG_KEY) {
+        lastKey = pts != AV_NOPTS_VALUE ? pts : lastKey;
+        sinceKey = 0;
+      }
+      ++sinceKey;
+      if (decoder && firstFrames == 0)
+        firstFrames = decodeSome(*decoder, packet.get(), *decodedFrame);
     }
     av_packet_unref(packet.get());
   }
+  if (decoder && firstFrames == 0)
+    firstFrames = decodeSome(*decoder, nullptr, *decodedFrame);
   if (frames != expected.frames)
     fail("holds " + std::to_string(frames) + " video frames, " + std::to_string(expected.frames) +
          " were written");
-  // The same span from the first frame to the last, give or take a tick of either clock.
+  // The same span from the first frame to the last, give or take one frame (a container
+  // that times only some packets, MPEG program streams, reads back a frame short) and a tick
+  // of either clock. The frame count above is exact.
   const int64_t duration = last > first ? last - first : 0;
   const int64_t wanted = av_rescale_q(expected.duration, expected.timeBase, stream->time_base);
-  const int64_t slack = 1 + av_rescale_q(1, expected.timeBase, stream->time_base);
+  const AVRational rate = stream->avg_frame_rate;
+  const int64_t frame =
+      rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream->time_base) : 0;
+  const int64_t slack = 1 + frame + av_rescale_q(1, expected.timeBase, stream->time_base);
   if (std::llabs(duration - wanted) > slack)
     fail("lasts " + std::to_string(duration * av_q2d(stream->time_base)) + " s, " +
          std::to_string(expected.duration * av_q2d(expected.timeBase)) + " s were written");
-
-  const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!codec)
+  if (!decoder)
     return; // nothing here decodes it; players may
-  CodecPtr decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)
-    fail("cannot be decoded: " + takeLastLibavError());
-  decoder->thread_count = 0; // as many as there are cores: the last group of pictures is long
-  if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
-    fail("cannot be decoded: " + takeLastLibavError());
-  int64_t lastPts = AV_NOPTS_VALUE;
-  if (av_seek_frame(raw, index, first == INT64_MAX ? 0 : first, AVSEEK_FLAG_BACKWARD) < 0 ||
-      decodeToEnd(*raw, *decoder, index, true, lastPts) == 0)
+  if (firstFrames == 0)
     fail("does not decode its first frame");
+
+  // The last frames: from the last key frame to the end. Where seeking is not exact enough
+  // for that (MPEG-TS), the whole stream is decoded once more instead.
   avcodec_flush_buffers(decoder.get());
-  if (lastKey == AV_NOPTS_VALUE || av_seek_frame(raw, index, lastKey, AVSEEK_FLAG_BACKWARD) < 0 ||
-      decodeToEnd(*raw, *decoder, index, false, lastPts) == 0 || lastPts != last)
-    fail("does not decode its last frame");
+  const bool sought =
+      lastKey != AV_NOPTS_VALUE && av_seek_frame(raw, index, lastKey, AVSEEK_FLAG_BACKWARD) >= 0;
+  if (sought && decodeToEnd(*raw, *decoder, index) >= std::max<int64_t>(1, sinceKey))
+    return;
+  InputPtr again = openAgain(path);
+  CodecPtr fresh = again ? openDecoder(*again->streams[index]) : nullptr;
+  if (!fresh || decodeToEnd(*again, *fresh, index) < frames)
+    fail("does not decode its last frames");
   takeLastLibavError();
 }
 

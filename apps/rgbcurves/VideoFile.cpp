@@ -69,6 +69,13 @@ private:
         av_guess_frame_rate(source_.container.get(), const_cast<AVStream *>(&stream), nullptr);
     if (e.framerate.num <= 0 || e.framerate.den <= 0)
       e.framerate = {25, 1};
+    // A constant frame rate is counted in frames, as muxers that derive the rate from the
+    // clock need (YUV4MPEG, MXF) and MPEG-1/2 video requires; frames are re-timed for it in
+    // encode(). A variable rate keeps the source's clock.
+    const bool constantRate = av_cmp_q(stream.r_frame_rate, stream.avg_frame_rate) == 0;
+    if (constantRate || choice.codec->id == AV_CODEC_ID_MPEG1VIDEO ||
+        choice.codec->id == AV_CODEC_ID_MPEG2VIDEO)
+      e.time_base = av_inv_q(e.framerate);
     // A YUV output is tagged with the range it is written in: the source's full range when it
     // said so, else the usual limited range (what the conversion assumes of an untagged one).
     layout_.range = d.color_range;
@@ -120,7 +127,7 @@ private:
     };
 
     frameStep_ =
-        std::max<int64_t>(1, av_rescale_q(1, av_inv_q(encoder_->framerate), encoder_->time_base));
+        std::max<int64_t>(1, av_rescale_q(1, av_inv_q(encoder_->framerate), inVideo.time_base));
     AVCodecContext &decoder = *source_.decoder;
     PacketPtr packet = newPacket();
     FramePtr decoded = newFrame();
@@ -177,6 +184,9 @@ private:
   }
 
   void encode(AVFrame *frame) {
+    const AVRational clock = source_.videoStream().time_base;
+    if (frame && av_cmp_q(clock, encoder_->time_base) != 0)
+      frame->pts = av_rescale_q(frame->pts, clock, encoder_->time_base);
     checkLibav(avcodec_send_frame(encoder_.get(), frame), job_.output + ": cannot encode a frame");
     PacketPtr packet = newPacket();
     for (;;) {

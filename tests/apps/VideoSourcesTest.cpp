@@ -78,6 +78,16 @@ const SourceCase kSourceCases[] = {
      {},
      {"vp9|Profile 0|video|[0][0][0][0]|yuv420p|tv|5", "opus|unknown|audio|[0][0][0][0]|26"},
      ""},
+    // MPEG-TS has no codec table to ask: the muxer itself is asked, and takes H.264. ffprobe
+    // lists the stream twice, under its program and on its own.
+    {"h264_into_mpegts",
+     "in.mp4",
+     "-c:v libx264 -pix_fmt yuv420p @",
+     "out.ts",
+     {},
+     {"h264|High|video|[27][0][0][0]|yuv420p|unknown|5",
+      "h264|High|video|[27][0][0][0]|yuv420p|unknown|5"},
+     ""},
     {"subtitle_kept",
      "in.mkv",
      "-i @.srt -c:v libx264 -c:s srt @",
