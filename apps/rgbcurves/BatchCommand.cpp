@@ -2,6 +2,7 @@
 // into place only when complete and then recorded, so a rerun skips what is done; a bad input
 // is reported and the batch goes on.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/Shard.h"
+#include "apps/rgbcurves/VideoFile.h"
 #include "presets/Timeline.h"
 
 namespace rgbcurves {
@@ -28,10 +30,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool isJpegPath(const std::string &path) {
+  std::string extension = fs::path(path).extension().string();
+  for (char &c : extension)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".jpg" || extension == ".jpeg";
+}
+
+struct LookHashes {
+  std::string picture;
+  std::string jpeg; // --quality counts
+  std::string video;
+
+  const std::string &of(const std::string &output) const {
+    return isVideoPath(output) ? video : isJpegPath(output) ? jpeg : picture;
+  }
+};
+
 // Everything that decides an output's bytes besides the input: the look as the effect gets
 // it (preset and look files read, so an edited one counts), the timeline as read (its file
-// and the looks it names) and the render options.
-std::string lookHash(const BatchOptions &options, const presets::Parameters &params) {
+// and the looks it names) and the render options that change the bytes written; the video
+// settings only for videos and the JPEG quality only for JPEG files, so that a new --crf
+// does not grade every picture again.
+LookHashes lookHashes(const BatchOptions &options, const presets::Parameters &params) {
   std::string text = "rgbcurves look 1\n";
   char line[64];
   for (const auto &assignment : buildLook(options.look, params)) {
@@ -55,8 +76,14 @@ std::string lookHash(const BatchOptions &options, const presets::Parameters &par
     }
     text += "\n";
   }
-  text += "format=" + options.format + "\nencoder=" + options.encoder + "\n";
-  return sha256Hex(text);
+  text += "format=" + options.format + "\n";
+  const std::string jpeg =
+      "quality=" + (options.quality ? std::to_string(*options.quality) : std::string()) + "\n";
+  const std::string video =
+      "encoder=" + options.encoder +
+      "\ncrf=" + (options.crf ? std::to_string(*options.crf) : std::string()) +
+      "\nencoder-preset=" + options.encoderPreset + "\nbitrate=" + options.bitrate + "\n";
+  return {sha256Hex(text), sha256Hex(text + jpeg), sha256Hex(text + video)};
 }
 
 // One line whatever the reason says; without the input's name at its front, which the line
@@ -74,19 +101,34 @@ struct Tally {
 };
 
 void gradeItem(const BatchItem &item, const BatchOptions &options, const std::string &effect,
-               const std::string &hash, BatchProgress &progress, BatchReport &report,
+               const LookHashes &hashes, BatchProgress &progress, BatchReport &report,
                Tally &tally) {
   const auto start = std::chrono::steady_clock::now();
   ItemResult result{item.input, item.output, "done", 0, 0, ""};
   ItemFrames frames(progress);
   try {
-    const OutputRecord record = describeInput(item.input, hash);
+    const OutputRecord record = describeInput(item.input, hashes.of(item.output));
     if (!options.force && isComplete(item.output, record)) {
       result.status = "skipped";
     } else {
       forgetRecord(item.output);
-      RenderOptions render{effect,           item.input,     item.output,     options.look,
-                           options.timeline, options.format, options.threads, options.encoder};
+      RenderOptions render;
+      render.effect = effect;
+      render.input = item.input;
+      render.output = item.output;
+      render.look = options.look;
+      render.timeline = options.timeline;
+      render.format = options.format;
+      render.threads = options.threads;
+      render.encoder = options.encoder;
+      render.crf = options.crf;
+      render.preset = options.encoderPreset;
+      render.bitrate = options.bitrate;
+      // A batch mixes file types: the JPEG quality goes to JPEG files alone.
+      if (isJpegPath(item.output))
+        render.quality = options.quality;
+      render.verbose = options.verbose;
+      render.maxPixels = options.maxPixels;
       Progress::setThreadListener(&frames);
       struct Unset {
         ~Unset() { Progress::setThreadListener(nullptr); }
@@ -144,9 +186,9 @@ int runBatch(const BatchOptions &options) {
   // Loaded once and held, so each render finds it loaded; the look is checked before any
   // input is touched.
   const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
-  const std::string hash = [&] {
+  const LookHashes hashes = [&] {
     Grader grader(library);
-    return lookHash(options, grader.parameters());
+    return lookHashes(options, grader.parameters());
   }();
   for (const auto &item : items) {
     fs::create_directories(fs::path(item.output).parent_path(), error);
@@ -165,7 +207,7 @@ int runBatch(const BatchOptions &options) {
     auto work = [&] {
       try {
         for (std::size_t i = next++; i < items.size(); i = next++)
-          gradeItem(items[i], options, library->path(), hash, progress, report, tally);
+          gradeItem(items[i], options, library->path(), hashes, progress, report, tally);
       } catch (...) {
         next = items.size();
         std::lock_guard lock(stopMutex);

@@ -46,17 +46,23 @@ struct BatchOptions {
   std::string list;                // a file of input paths, one a line ("-": standard input)
   std::string outDirectory;
   std::vector<LookItem> look;
-  std::string timeline;  // as render's
-  std::string format;    // as render's
-  int threads = 0;       // frames at once within each input; 0: the cores shared by the jobs
-  std::string encoder;   // as render's
-  std::string suffix;    // after each output's stem
-  std::string extension; // empty: each input's own
-  int jobs = 1;          // inputs graded at once
-  std::string report;    // a JSON Lines file; empty: none
-  bool force = false;    // render outputs that are already complete as well
-  std::string shard;     // "I/N"; empty: from the scheduler's environment, if any
-  int shards = 0;        // N for a scheduler's index; 0: from the scheduler, if it says
+  std::string timeline;         // as render's
+  std::string format;           // as render's
+  int threads = 0;              // frames at once within each input; 0: the cores shared by the jobs
+  std::string encoder;          // as render's
+  std::optional<int> crf{};     // as render's
+  std::string encoderPreset{};  // as render's --encoder-preset
+  std::string bitrate{};        // as render's
+  std::optional<int> quality{}; // as render's
+  bool verbose = false;         // as render's
+  int64_t maxPixels = kDefaultMaxPixels; // as render's
+  std::string suffix;                    // after each output's stem
+  std::string extension;                 // empty: each input's own
+  int jobs = 1;                          // inputs graded at once
+  std::string report;                    // a JSON Lines file; empty: none
+  bool force = false;                    // render outputs that are already complete as well
+  std::string shard;                     // "I/N"; empty: from the scheduler's environment, if any
+  int shards = 0; // N for a scheduler's index; 0: from the scheduler, if it says
 };
 int runBatch(const BatchOptions &options);
 

@@ -235,6 +235,17 @@ int main(int argc, char **argv) {
                    "among the jobs)")
       ->check(CLI::Range(1, 1024));
   batchCommand->add_option("--encoder", batch.encoder, "Video encoder by name, as for render");
+  batchCommand->add_option("--crf", batch.crf, "Video: constant quality, as for render")
+      ->check(CLI::Range(0, 63));
+  batchCommand->add_option("--encoder-preset", batch.encoderPreset,
+                           "Video: the encoder's speed preset, as for render");
+  batchCommand->add_option("--bitrate", batch.bitrate,
+                           "Video: a target bit rate instead of constant quality (8M, 8000k)");
+  batchCommand->add_option("--quality", batch.quality, "JPEG output: quality 1 to 100 (default 95)")
+      ->check(CLI::Range(1, 100));
+  batchCommand->add_flag("--verbose", batch.verbose,
+                         "Let the encoders and decoders print their own messages");
+  addMaxPixelsOption(*batchCommand, batch.maxPixels);
   batchCommand->add_option("--suffix", batch.suffix,
                            "Added to each output's name before its extension (_graded: "
                            "a.png becomes a_graded.png)");

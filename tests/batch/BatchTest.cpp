@@ -200,6 +200,12 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
                     rendered(in + "/day1/b.tif", "b.tif", {"--set", "BLUE_POINT1_Y=30"}));
   r = batch({"--report", report, "--set", "BLUE_POINT1_Y=30", "--force"});
   EXPECT_EQ(r.err, "rgbcurves: batch: 4 graded, 0 already complete, 0 failed\n");
+  // Video settings concern videos only, the JPEG quality JPEG files only.
+  r = batch(
+      {"--report", report, "--set", "BLUE_POINT1_Y=30", "--bitrate", "2M", "--quality", "80"});
+  EXPECT_EQ(
+      statuses(report),
+      (Statuses{{"a.png", skipped}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", done}}));
 }
 
 TEST_F(Batch, ATimelineIsPartOfTheLook) {
