@@ -21,6 +21,8 @@ struct CurveRef {
 // Pixels whose weight is at most this are left as they are (a NaN weight too).
 inline constexpr float kWeightThreshold = 0.001f;
 
+struct VectorKernelSettings;
+
 // What the rows of one frame share.
 struct RowCorrection {
   CurveRef master;
@@ -34,6 +36,9 @@ struct RowCorrection {
   // The curve memos of red, green and blue (see CurveMemo.h), for the memo paths only; two
   // channels may share one.
   float *memos[3] = {nullptr, nullptr, nullptr};
+  // For the vector rows: the kernel's weights lane by lane, when its kernel leaves the hue out
+  // (VectorKernelSettings.h); null to call the kernel per pixel. The plain rows never read it.
+  const VectorKernelSettings *vectorKernel = nullptr;
 };
 
 enum class OutputMode { Composite, Luma, Mask };

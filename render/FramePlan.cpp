@@ -141,13 +141,19 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     }
   }
 
+  // A kernel without the hue test is computed lane by lane in the vector rows, which then
+  // beat the memos' scalar rows.
+  const bool vectorKernel =
+      widest != InstructionSet::Plain && evaluated == CurvePath::EvaluatedAscending &&
+      weights == WeightSource::Kernel && vectorKernelSettings(qualifier, &vectorKernel_);
+
   // Curve memos for integer sources, unless no pixel is corrected; else the evaluation.
   const bool correctsPixels =
       mode != OutputMode::Mask &&
       (weights != WeightSource::Constant || correction_.constantWeight > kWeightThreshold);
   CurvePath curvePath = evaluated;
   const CurvePath memoPath = memoPathFor(region.sourceFormat, pixels);
-  if (correctsPixels && !plainRows &&
+  if (correctsPixels && !plainRows && !vectorKernel &&
       memos_.take(memoPath, correction_.red, correction_.green, correction_.blue)) {
     curvePath = memoPath;
     for (int c = 0; c < 3; ++c)
@@ -157,6 +163,8 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   instructionSet_ = InstructionSet::Plain;
   correctRow_ = curvePath == evaluated ? evaluatedRow(&instructionSet_)
                                        : selectCorrectRow(mode, weights, curvePath);
+  if (vectorKernel && instructionSet_ != InstructionSet::Plain)
+    correction_.vectorKernel = &vectorKernel_;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "render/FloatBlock.h"
 #include "render/InstructionSet.h"
 #include "render/KernelCache.h"
+#include "render/VectorKernelSettings.h"
 
 namespace HXFilter {
 
@@ -65,6 +66,7 @@ private:
   FloatBlock mask_;
   CurveMemos memos_;
   CodeTable codeTable_;
+  VectorKernelSettings vectorKernel_{};
 };
 
 } // namespace HXFilter

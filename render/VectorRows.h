@@ -18,9 +18,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <immintrin.h>
 #include <utility>
 
 #include "render/CorrectRow.h"
+#include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
 
 namespace HXFilter::HX_VECTOR_NAMESPACE {
@@ -159,6 +162,118 @@ inline void storePixels(const Channels &ch, float *p) {
   store(__builtin_shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
 }
 
+// ---- The kernels that leave the hue out, lane by lane ----
+// The plain kernel's steps (qualifier/ColorHelpers.h) with its branches on a pixel as selects
+// and its branches on the settings taken once; the conversions and the square root are the
+// same instructions in vector form.
+
+template <int Lanes = kLanes> inline Floats squareRoot(Floats v) {
+  if constexpr (Lanes == 4)
+    return (Floats)_mm_sqrt_ps((__m128)v);
+  else if constexpr (Lanes == 8)
+    return (Floats)_mm256_sqrt_ps((__m256)v);
+  else
+    return (Floats)_mm512_maskz_sqrt_ps(0xFFFF, (__m512)v); // every lane; no undefined source
+}
+
+// To the nearest integer as the rounding mode says (cvtps2dq, as the plain cvtss2si).
+template <int Lanes = kLanes> inline Masks roundToInt(Floats v) {
+  if constexpr (Lanes == 4)
+    return (Masks)_mm_cvtps_epi32((__m128)v);
+  else if constexpr (Lanes == 8)
+    return (Masks)_mm256_cvtps_epi32((__m256)v);
+  else
+    return (Masks)_mm512_maskz_cvtps_epi32(0xFFFF, (__m512)v);
+}
+
+// Truncating, 0x80000000 for NaN and out of range (cvttps2dq, as the plain cvttss2si).
+template <int Lanes = kLanes> inline Masks truncateToInt(Floats v) {
+  if constexpr (Lanes == 4)
+    return (Masks)_mm_cvttps_epi32((__m128)v);
+  else if constexpr (Lanes == 8)
+    return (Masks)_mm256_cvttps_epi32((__m256)v);
+  else
+    return (Masks)_mm512_maskz_cvttps_epi32(0xFFFF, (__m512)v);
+}
+
+inline Floats unitClamp(Floats v) {
+  return select(v < 0.0f, broadcast(0.0f), select(v > 1.0f, broadcast(1.0f), v));
+}
+
+inline Floats wrapOnce(Floats v) {
+  return select(v < 0.0f, v + 1.0f, v);
+}
+
+inline Floats roundHalfEven(Floats v) {
+  const Floats magnitude = (Floats)((Masks)v & 0x7FFFFFFF);
+  return select(magnitude < 0x1p23f, __builtin_convertvector(roundToInt(v), Floats), v);
+}
+
+inline Floats fastLog2(Floats v) {
+  const Floats bits = __builtin_convertvector((Masks)v, Floats);
+  const Floats e = bits * 0x1p-23f - 127.0f;
+  const Floats f = e - roundHalfEven(e);
+  return e + (f - f * f) * 0.346607f;
+}
+
+inline Floats fastExp2(Floats p) {
+  const Floats g = p - roundHalfEven(p);
+  const Floats e = (p + 127.0f) - (g - g * g) * 0.33971f;
+  return select(e < 0.0f, broadcast(0.0f), (Floats)truncateToInt(e * 8388608.0f));
+}
+
+// fastPow with an exponent that is not within 2^-17 of 1: 0 and NaN stay as they are.
+inline Floats fastPow(Floats a, float b) {
+  const Masks negative = a < 0.0f;
+  const Floats m = select(negative, -a, a);
+  Floats r = fastExp2(fastLog2(m) * b);
+  r = select(negative, -r, r);
+  return select((a == 0.0f) | (a != a), a, r);
+}
+
+// rangeMembership of a linear window.
+inline Floats rangeOf(const VectorRange &w, Floats x) {
+  Masks inside;
+  if (w.insideMode == 0) {
+    inside = Masks{};
+  } else if (w.insideMode == 1) {
+    inside = ~Masks{};
+  } else {
+    const Floats d = wrapOnce(x - w.start);
+    inside = (d >= 0.0f) & (d <= w.windowWidth);
+  }
+  const Floats dRise = wrapOnce(x - w.lowOuter);
+  const Floats r =
+      select((dRise >= w.riseWidth) | (dRise < 0.0f), broadcast(0.0f), dRise * w.riseReciprocal);
+  const Floats dFall = wrapOnce(x - w.end);
+  const Floats f =
+      select(dFall > w.oneMinusEnd, broadcast(0.0f),
+             select(dFall >= w.fallWidth, broadcast(0.0f),
+                    select(dFall < 0.0f, broadcast(0.0f), 1.0f - dFall * w.fallReciprocal)));
+  const Floats one = broadcast(1.0f);
+  return select(inside, one, select(r >= 1.0f, one, unitClamp(select(r < f, f, r))));
+}
+
+inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
+  return inverted ? unitClamp(1.0f - rangeOf(w, x)) : unitClamp(rangeOf(w, x));
+}
+
+inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats cb, Floats cr) {
+  Floats w = broadcast(1.0f);
+  if (k.testLuma)
+    w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
+  if (k.testSaturation) {
+    const Floats v = unitClamp(squareRoot(cb * cb + cr * cr) * 1.4142135f);
+    const Floats m = membership(k.saturation, v, k.invertLimitColor);
+    w = k.testLuma ? m * w : m;
+  }
+  if (k.thin && !k.thinningIsIdentity)
+    w = fastPow(w, k.thinningExponent);
+  if (k.invertMask)
+    w = 1.0f - w;
+  return w;
+}
+
 template <OutputMode Mode, WeightSource Weights>
 void correctRow(const float *in, float *out, const float *weights, int32_t width,
                 const RowCorrection &c) {
@@ -173,13 +288,20 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
     } else if constexpr (Weights == WeightSource::Constant) {
       w = broadcast(c.constantWeight);
     } else {
-      alignas(sizeof(Floats)) float luma[kLanes], cb[kLanes], cr[kLanes], kernel[kLanes];
-      store(lumaOf(r, g, b), luma);
-      store((-0.168736f * r - 0.331264f * g) + 0.5f * b, cb);
-      store((0.5f * r - 0.418688f * g) - 0.081312f * b, cr);
-      for (int k = 0; k < kLanes; ++k)
-        kernel[k] = c.kernel(&luma[k], &cb[k], &cr[k], c.qualifier);
-      w = load(kernel);
+      const Floats luma = lumaOf(r, g, b);
+      const Floats cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
+      const Floats cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
+      if (c.vectorKernel != nullptr) {
+        w = kernelWeights(*c.vectorKernel, luma, cb, cr);
+      } else {
+        alignas(sizeof(Floats)) float lumas[kLanes], cbs[kLanes], crs[kLanes], kernel[kLanes];
+        store(luma, lumas);
+        store(cb, cbs);
+        store(cr, crs);
+        for (int k = 0; k < kLanes; ++k)
+          kernel[k] = c.kernel(&lumas[k], &cbs[k], &crs[k], c.qualifier);
+        w = load(kernel);
+      }
     }
     Floats outB, outG, outR, outA;
     if constexpr (Mode == OutputMode::Mask) {

@@ -24,7 +24,13 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
-enum class Settings { Defaults, Curves, CurvesQualifier, CurvesQualifierSoften };
+enum class Settings {
+  Defaults,
+  Curves,
+  CurvesQualifier,
+  CurvesQualifierSoften,
+  CurvesLumaSaturation
+};
 
 // Random colours repeat almost never; a natural picture repeats them a lot.
 enum class Content { Random, Natural };
@@ -101,6 +107,18 @@ public:
     setCurve("BLUE", {{0, 10}, {128, 128}, {255, 240}});
     if (settings == Settings::Curves)
       return;
+    if (settings == Settings::CurvesLumaSaturation) {
+      // The qualifier without the hue test: its weights are computed lane by lane.
+      set("SATURATION_START_THRESHOLD", 10);
+      set("SATURATION_START_SOFTNESS", 5);
+      set("SATURATION_END_THRESHOLD", 90);
+      set("SATURATION_END_SOFTNESS", 5);
+      set("LUMA_START_THRESHOLD", 10);
+      set("LUMA_START_SOFTNESS", 5);
+      set("LUMA_END_THRESHOLD", 90);
+      set("LUMA_END_SOFTNESS", 5);
+      return;
+    }
     set("HUE_OFFSET", 0);
     set("HUE_START_THRESHOLD", 90);
     set("HUE_START_SOFTNESS", 5);
@@ -184,6 +202,7 @@ const bool registered = [] {
     const std::string prefix = std::string("RenderFrame/") + f.code;
     cases.push_back({prefix + "/curves", f.format, Settings::Curves});
     cases.push_back({prefix + "/curves_qualifier", f.format, Settings::CurvesQualifier});
+    cases.push_back({prefix + "/curves_luma_saturation", f.format, Settings::CurvesLumaSaturation});
   }
   const Case more[] = {
       {"RenderFrame/bgra/defaults", kPixelFormatBGRA_8, Settings::Defaults},

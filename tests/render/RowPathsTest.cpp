@@ -21,6 +21,7 @@
 #include "render/FloatBlock.h"
 #include "render/InstructionSet.h"
 #include "render/KernelCache.h"
+#include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
 #include "tests/render/RenderFixtures.h"
 
@@ -370,6 +371,93 @@ TEST_P(VectorRows, GiveThePlainBits) {
                   << " (" << constant << "), " << HXFilter::instructionSetName(isa)
                   << (inPlace ? ", in place" : "");
             }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The vector rows' own weights for every kernel that leaves the hue out, against the plain
+// kernel called per pixel: every switch set (luma and saturation tests, inverted limit,
+// thinning, inverted mask), windows of several shapes, in the mask view (the weights
+// themselves) and the composite, under every instruction set this processor has.
+TEST(VectorKernels, GiveThePlainKernelsBits) {
+  struct Window {
+    const char *name;
+    float startSoftness, start, end, endSoftness;
+  };
+  const Window windows[] = {
+      {"ramps", 0.1f, 0.3f, 0.7f, 0.15f},
+      {"start above end", 0.05f, 0.8f, 0.2f, 0.05f},
+      {"empty", 0.0f, 0.5f, 0.5f, 0.2f},
+      {"reversed by a hair", 0.2f, 0.5f, 0.4999999f, 0.1f},
+      {"ramp past the ends", 0.6f, 0.1f, 0.95f, 0.4f},
+  };
+  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
+                                           HXFilter::InstructionSet::AVX2,
+                                           HXFilter::InstructionSet::AVX512};
+  const std::vector<float> &pixels = pixelSets()[2].pixels; // no codes: NaN, infinities...
+  std::vector<float> colours = pixelSets()[0].pixels;       // every 8-bit code
+  colours.insert(colours.end(), pixels.begin(), pixels.end());
+  const std::vector<float> weights(colours.size() / 4, 0.0f);
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  const rendertest::PreparedCurves curves(settings.record);
+  for (uint32_t switches = 0; switches < 64; ++switches) {
+    if ((switches & HXFilter::SkipHue) == 0 ||
+        (switches & (HXFilter::SkipLuma | HXFilter::SkipSaturation)) ==
+            (HXFilter::SkipLuma | HXFilter::SkipSaturation))
+      continue; // the hue test, or no test at all (the constant weight)
+    for (const Window &luma : windows) {
+      const Window &saturation = windows[(&luma - windows + switches) % std::size(windows)];
+      for (float thinning : {35.0f, -80.0f, 1e-4f}) {
+        HXFilter::QualifierSettings q = settings.record.qualifier;
+        q.hueWholeCircle = 1;
+        q.invertMode = (switches & HXFilter::InvertMask)         ? 3
+                       : (switches & HXFilter::InvertLimitColor) ? 2
+                                                                 : 1;
+        if ((switches & HXFilter::InvertMask) && (switches & HXFilter::InvertLimitColor))
+          continue; // one popup: the two inversions never come together
+        q.edgeThinning = (switches & HXFilter::ThinEdges) ? thinning : 0.0f;
+        if ((switches & HXFilter::ThinEdges) == 0 && thinning != 35.0f)
+          continue;
+        if ((switches & HXFilter::SkipLuma) == 0) {
+          q.lumaStartSoftness = luma.startSoftness, q.lumaStart = luma.start;
+          q.lumaEnd = luma.end, q.lumaEndSoftness = luma.endSoftness;
+        } else {
+          q.lumaStartSoftness = 0, q.lumaStart = 0, q.lumaEnd = 1, q.lumaEndSoftness = 0;
+        }
+        if ((switches & HXFilter::SkipSaturation) == 0) {
+          q.saturationStartSoftness = saturation.startSoftness;
+          q.saturationStart = saturation.start, q.saturationEnd = saturation.end;
+          q.saturationEndSoftness = saturation.endSoftness;
+        } else {
+          q.saturationStartSoftness = 0, q.saturationStart = 0, q.saturationEnd = 1;
+          q.saturationEndSoftness = 0;
+        }
+        ASSERT_EQ(q.kernelIndex(), switches) << luma.name;
+        HXFilter::VectorKernelSettings vector{};
+        ASSERT_TRUE(HXFilter::vectorKernelSettings(q, &vector));
+        RowCorrection plain = curves.correction;
+        plain.kernel = q.selectKernel();
+        plain.qualifier = &q;
+        RowCorrection fast = plain;
+        fast.vectorKernel = &vector;
+        for (OutputMode mode : {OutputMode::Mask, OutputMode::Composite}) {
+          const std::vector<float> expected =
+              runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),
+                      colours, weights, plain, false, 0);
+          for (HXFilter::InstructionSet isa : sets) {
+            if (!HXFilter::processorHas(isa))
+              continue;
+            const std::vector<float> actual =
+                runRows(HXFilter::vectorRowFor(isa, mode, WeightSource::Kernel), colours, weights,
+                        fast, false, 1);
+            ASSERT_TRUE(sameBits(expected, actual, colours))
+                << "kernel " << switches << ", luma window " << luma.name << ", saturation window "
+                << saturation.name << ", thinning " << q.edgeThinning << ", " << modeName(mode)
+                << ", " << HXFilter::instructionSetName(isa);
           }
         }
       }

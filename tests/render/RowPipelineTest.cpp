@@ -420,3 +420,41 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// A qualifier without the hue test takes the vector rows with the weights computed lane by
+// lane (the integer BGRA formats give up their memos for them): the same bytes as the plain
+// rows, in each format and view, with and without thinning.
+TEST(CorrectFrame, HueFreeQualifierGivesThePlainBytes) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(3, {{0, 20}, {255, 230}});
+  HXFilter::QualifierSettings &q = settings.record.qualifier;
+  q.saturationStart = 0.1f, q.saturationStartSoftness = 0.05f, q.saturationEnd = 0.8f;
+  q.lumaStart = 0.2f, q.lumaStartSoftness = 0.1f, q.lumaEnd = 0.9f, q.lumaEndSoftness = 0.05f;
+  const FloatFrame picture = repeatedColours(301, 37);
+  for (int32_t viewMode : {1, 2, 4}) {
+    for (float thinning : {0.0f, 45.0f}) {
+      settings.record.viewMode = viewMode;
+      q.edgeThinning = thinning;
+      for (PixelFormatCode format : {kPixelFormatBGRA_8, kPixelFormatBGRA_16,
+                                     kPixelFormatBGRA_Float, kPixelFormatVUYA601_8}) {
+        const std::vector<uint8_t> input = encoded(picture, format);
+        const int32_t rowBytes = picture.width * HX_BytesPerPixel(format);
+        std::vector<uint8_t> fast(input.size()), plain(input.size());
+        CurveCorrectorFilterRenderer renderer;
+        renderer.CorrectFrame(input.data(), rowBytes, format, fast.data(), rowBytes, format,
+                              picture.width, picture.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(true);
+        renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
+                              picture.width, picture.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(false);
+        EXPECT_TRUE(fast == plain)
+            << "format " << format << ", view " << viewMode << ", thinning " << thinning;
+      }
+    }
+  }
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "render/VectorKernelSettings.h"
+
+#include <cmath>
+
+#include "qualifier/ColorHelpers.h"
+
+namespace HXFilter {
+
+namespace {
+
+VectorRange rangeOf(float lowOuter, float start, float end, float highOuter) {
+  VectorRange r{};
+  r.lowOuter = lowOuter, r.start = start, r.end = end;
+  // insideWindow's tests on the settings alone.
+  if (end >= start && end - start < 1e-6f)
+    r.insideMode = 0;
+  else if (start > end && start - end < 1e-6f)
+    r.insideMode = 1;
+  else
+    r.insideMode = 2;
+  r.windowWidth = wrapOnce(end - start);
+  r.riseWidth = wrapOnce(start - lowOuter);
+  r.riseReciprocal = reciprocalEstimate(r.riseWidth);
+  r.fallWidth = wrapOnce(highOuter - end);
+  r.fallReciprocal = reciprocalEstimate(r.fallWidth);
+  r.oneMinusEnd = 1.0f - end;
+  return r;
+}
+
+} // namespace
+
+bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
+  const uint32_t index = q.kernelIndex();
+  if ((index & SkipHue) == 0)
+    return false;
+  s->testLuma = (index & SkipLuma) == 0;
+  s->testSaturation = (index & SkipSaturation) == 0;
+  s->invertLimitColor = (index & InvertLimitColor) != 0;
+  s->thin = (index & ThinEdges) != 0;
+  s->invertMask = (index & InvertMask) != 0;
+  s->luma = rangeOf(q.lumaStart - q.lumaStartSoftness, q.lumaStart, q.lumaEnd,
+                    q.lumaEnd + q.lumaEndSoftness);
+  s->saturation = rangeOf(q.saturationStart - q.saturationStartSoftness, q.saturationStart,
+                          q.saturationEnd, q.saturationEnd + q.saturationEndSoftness);
+  s->thinningExponent = thinningExponent(q.edgeThinning);
+  s->thinningIsIdentity = std::fabs(s->thinningExponent - 1.0f) < 0x1p-17f;
+  return true;
+}
+
+} // namespace HXFilter

@@ -1,0 +1,35 @@
+// What the vector rows need to compute a kernel's weight in every lane, for the kernels that
+// leave the hue out (the hue's arc tangent stays the C library's, one call per pixel, in the
+// plain kernel). Everything here is the same for every pixel: the plain kernel recomputes it
+// per pixel and gets these very values, so the vector rows take them ready-made.
+#pragma once
+
+#include <cstdint>
+
+#include "qualifier/QualifierSettings.h"
+
+namespace HXFilter {
+
+// One soft window (rangeMembership of the plain kernel), linear (not wrapped).
+struct VectorRange {
+  float lowOuter, start, end;
+  // insideWindow: 0 never inside, 1 always inside, 2 inside when 0 <= d <= windowWidth.
+  int32_t insideMode;
+  float windowWidth;
+  float riseWidth, riseReciprocal; // risingRamp's w and its reciprocal estimate
+  float fallWidth, fallReciprocal; // fallingRamp's w and its reciprocal estimate
+  float oneMinusEnd;               // fallingRamp's linear bound
+};
+
+struct VectorKernelSettings {
+  bool testLuma, testSaturation, invertLimitColor, thin, invertMask;
+  VectorRange luma, saturation;
+  bool thinningIsIdentity; // fastPow's exponent within 2^-17 of 1: the weight is kept
+  float thinningExponent;
+};
+
+// The settings of the qualifier's kernel for the vector rows, when its kernel index leaves the
+// hue test out; false otherwise (the rows then call the plain kernel).
+bool vectorKernelSettings(const QualifierSettings &qualifier, VectorKernelSettings *settings);
+
+} // namespace HXFilter
