@@ -130,8 +130,8 @@ std::vector<std::string> probeStreams(const std::string &path) {
   return lines;
 }
 
-// Many encoder processes: run in the plain build only (the sanitized build grades videos in
-// the other video tests).
+// Many encoder processes: the tests of this file run in the plain build only (the sanitized
+// build grades videos in the other video tests).
 bool sanitized() {
   return std::getenv("RGBCURVES_SANITIZED") != nullptr;
 }
@@ -156,6 +156,8 @@ TEST(VideoSources, GradeWithTheirDefaultEncoderAndDecodeBackCompletely) {
 }
 
 TEST(VideoSources, RotationIsKept) {
+  if (sanitized())
+    GTEST_SKIP() << "a heavy process test, run in the plain build";
   ScratchDirectory dir;
   shell("ffmpeg -v error -f lavfi -i " + std::string(kSource) + " -c:v libx264 '" +
         (dir / "plain.mp4") + "'");
@@ -176,6 +178,8 @@ TEST(VideoSources, RotationIsKept) {
 // makes a smaller file than the visually lossless default; a setting the encoder lacks is
 // refused by name.
 TEST(VideoSources, EncoderSettingsReachTheEncoder) {
+  if (sanitized())
+    GTEST_SKIP() << "a heavy process test, run in the plain build";
   ScratchDirectory dir;
   const std::string in = dir / "in.mp4";
   shell("ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -c:v libx264 '" + in +
