@@ -33,12 +33,33 @@ const AVCodec *encoderFor(AVCodecID codec, const char *preferred) {
   return avcodec_find_encoder(codec);
 }
 
+bool offers(const AVCodec *codec, AVPixelFormat format) {
+  for (const AVPixelFormat *f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (*f == format)
+      return true;
+  return false;
+}
+
 AVPixelFormat bestFormat(const AVCodec *codec, AVPixelFormat decoded) {
   if (!codec->pix_fmts)
     return decoded;
-  for (const AVPixelFormat *f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-    if (*f == decoded)
-      return decoded;
+  // Players take these codecs in 4:2:0 YUV: a source that is not YUV (RGB, a palette, grey)
+  // goes there at 8 or 10 bits by its depth, not to 4:4:4 or RGB H.264 that few can play.
+  // A YUV source keeps its subsampling (4:2:2 stays 4:2:2).
+  const AVPixFmtDescriptor *source = av_pix_fmt_desc_get(decoded);
+  const bool yuv = source && !(source->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
+                   source->nb_components >= 3;
+  const bool delivery = codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_HEVC ||
+                        codec->id == AV_CODEC_ID_VP9;
+  if (delivery && !yuv) {
+    const bool deep = source && source->comp[0].depth > 8;
+    if (deep && offers(codec, AV_PIX_FMT_YUV420P10LE))
+      return AV_PIX_FMT_YUV420P10LE;
+    if (offers(codec, AV_PIX_FMT_YUV420P))
+      return AV_PIX_FMT_YUV420P;
+  }
+  if (offers(codec, decoded))
+    return decoded;
   const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(decoded);
   const int alpha = d && (d->flags & AV_PIX_FMT_FLAG_ALPHA) ? 1 : 0;
   return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, decoded, alpha, nullptr);

@@ -76,12 +76,13 @@ private:
     if (constantRate || choice.codec->id == AV_CODEC_ID_MPEG1VIDEO ||
         choice.codec->id == AV_CODEC_ID_MPEG2VIDEO)
       e.time_base = av_inv_q(e.framerate);
-    // A YUV output is tagged with the range it is written in: the source's full range when it
-    // said so, else the usual limited range (what the conversion assumes of an untagged one).
+    // A YUV output is tagged with the range it is written in: full when a YUV source said so,
+    // else the usual limited range (what the conversion assumes of an untagged one, and what
+    // an RGB source gets).
     layout_.range = d.color_range;
+    const bool fullSource = isYuv(d.pix_fmt) && d.color_range == AVCOL_RANGE_JPEG;
     layout_.encodedRange =
-        isYuv(e.pix_fmt) ? (d.color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG)
-                         : d.color_range;
+        isYuv(e.pix_fmt) ? (fullSource ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG) : d.color_range;
     e.color_range = layout_.encodedRange;
     e.colorspace = d.colorspace;
     e.color_primaries = d.color_primaries;

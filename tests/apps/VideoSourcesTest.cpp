@@ -103,6 +103,14 @@ const SourceCase kSourceCases[] = {
      {"h264|High|video|avc1|yuv420p|unknown|5"},
      ": left out what the MP4 (MPEG-4 Part 14) container cannot hold: stream 1 (subtitle, "
      "subrip)\n"},
+    // RGB and palette sources become 4:2:0 H.264 in limited range, which players take.
+    {"animated_gif_into_mp4",
+     "in.gif",
+     "@",
+     "out.mp4",
+     {},
+     {"h264|High|video|avc1|yuv420p|unknown|5"},
+     ""},
     {"animated_gif",
      "in.gif",
      "@",
