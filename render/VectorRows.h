@@ -134,6 +134,20 @@ constexpr Masks interleaveMask(int32_t from, std::index_sequence<K...>) {
 constexpr Masks kInterleaveLow = interleaveMask(0, std::make_index_sequence<kLanes>{});
 constexpr Masks kInterleaveHigh = interleaveMask(kLanes / 2, std::make_index_sequence<kLanes>{});
 
+// Lane k of the result is element mask[k] of a and b side by side. Clang has no
+// __builtin_shuffle (the fuzzing build uses it): there the lanes are picked one by one, the
+// same moves.
+inline Floats shuffle(Floats a, Floats b, Masks mask) {
+#if defined(__clang__)
+  Floats picked;
+  for (int k = 0; k < kLanes; ++k)
+    picked[k] = mask[k] < kLanes ? a[mask[k]] : b[mask[k] - kLanes];
+  return picked;
+#else
+  return __builtin_shuffle(a, b, mask);
+#endif
+}
+
 // kLanes pixels of four channels each, as four vectors of one channel each.
 struct Channels {
   Floats c[4];
@@ -144,22 +158,22 @@ struct Channels {
 inline Channels loadPixels(const float *p) {
   const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
                v3 = load(p + 3 * kLanes);
-  const Floats even01 = __builtin_shuffle(v0, v1, kEven), odd01 = __builtin_shuffle(v0, v1, kOdd);
-  const Floats even23 = __builtin_shuffle(v2, v3, kEven), odd23 = __builtin_shuffle(v2, v3, kOdd);
-  return {{__builtin_shuffle(even01, even23, kEven), __builtin_shuffle(odd01, odd23, kEven),
-           __builtin_shuffle(even01, even23, kOdd), __builtin_shuffle(odd01, odd23, kOdd)}};
+  const Floats even01 = shuffle(v0, v1, kEven), odd01 = shuffle(v0, v1, kOdd);
+  const Floats even23 = shuffle(v2, v3, kEven), odd23 = shuffle(v2, v3, kOdd);
+  return {{shuffle(even01, even23, kEven), shuffle(odd01, odd23, kEven),
+           shuffle(even01, even23, kOdd), shuffle(odd01, odd23, kOdd)}};
 }
 
 // The inverse of loadPixels.
 inline void storePixels(const Channels &ch, float *p) {
-  const Floats even01 = __builtin_shuffle(ch.c[0], ch.c[2], kInterleaveLow);
-  const Floats even23 = __builtin_shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
-  const Floats odd01 = __builtin_shuffle(ch.c[1], ch.c[3], kInterleaveLow);
-  const Floats odd23 = __builtin_shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
-  store(__builtin_shuffle(even01, odd01, kInterleaveLow), p);
-  store(__builtin_shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
-  store(__builtin_shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
-  store(__builtin_shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
+  const Floats even01 = shuffle(ch.c[0], ch.c[2], kInterleaveLow);
+  const Floats even23 = shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
+  const Floats odd01 = shuffle(ch.c[1], ch.c[3], kInterleaveLow);
+  const Floats odd23 = shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
+  store(shuffle(even01, odd01, kInterleaveLow), p);
+  store(shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
+  store(shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
+  store(shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
 }
 
 // ---- The kernels that leave the hue out, lane by lane ----
