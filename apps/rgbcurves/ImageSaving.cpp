@@ -1,7 +1,10 @@
 #include "apps/rgbcurves/ImageSaving.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <OpenImageIO/filesystem.h>
@@ -12,6 +15,13 @@
 namespace rgbcurves {
 namespace {
 
+// This OpenImageIO's TIFF writer, given an I/O proxy, leaves out the image's size when it adds
+// its Exif directory (any metadata, such as a PNG's colour space, brings one): the file does not
+// open again. Written by name, into the temporary file, it is sound.
+bool writesByNameOnly(const OIIO::ImageOutput &output) {
+  return std::string_view(output.format_name()) == "tiff";
+}
+
 void encode(OutputFile &file, const OIIO::ImageSpec &spec, OIIO::TypeDesc pixelType,
             const void *pixels) {
   const std::string &target = file.target();
@@ -20,14 +30,26 @@ void encode(OutputFile &file, const OIIO::ImageSpec &spec, OIIO::TypeDesc pixelT
     throw std::runtime_error(target + ": cannot write an image of this type: " + OIIO::geterror());
   std::vector<unsigned char> bytes;
   OIIO::Filesystem::IOVecOutput memory(bytes);
-  if (!output->set_ioproxy(&memory) || !output->open(target, spec))
-    throw std::runtime_error(target + ": cannot write the image: " + output->geterror());
+  const bool byName = writesByNameOnly(*output);
+  // Written by name, the system's reason says more than the writer's message, which would name
+  // the hidden temporary file.
+  auto failure = [&] {
+    const std::string reason = byName && errno != 0 ? std::strerror(errno) : output->geterror();
+    return std::runtime_error(target + ": cannot write the image: " + reason);
+  };
+  errno = 0;
+  const bool opened = byName ? output->open(file.temporaryPath(), spec)
+                             : output->set_ioproxy(&memory) && output->open(target, spec);
+  if (!opened)
+    throw failure();
   // Only the results count here: the TIFF writer leaves a spurious error about its Exif
-  // directory on every file. What the writers do not report, the reading back finds.
+  // directory on files it writes through a proxy. What the writers do not report, the reading
+  // back finds.
   const bool written = output->write_image(pixelType, pixels);
   if (!written || !output->close())
-    throw std::runtime_error(target + ": cannot write the image: " + output->geterror());
-  file.write(bytes.data(), bytes.size());
+    throw failure();
+  if (!byName)
+    file.write(bytes.data(), bytes.size());
 }
 
 std::string shape(int width, int height, int channels) {

@@ -142,6 +142,26 @@ TEST(FormatChoice, EqualsTheInProcessRenderInThatFormat) {
   }
 }
 
+// A picture rendered into another file type keeps its pixels: PNG's metadata (its colour
+// space) once made the TIFF writer leave out the image's size.
+TEST(FileTypes, ARenderIntoAnotherTypeKeepsThePixels) {
+  ScratchDirectory dir;
+  clitest::writeFile(dir / "look.json", kLook);
+  for (const OIIO::TypeDesc type : {OIIO::TypeDesc::UINT8, OIIO::TypeDesc::UINT16}) {
+    SCOPED_TRACE(type.c_str());
+    const FilePixels pixels = clitest::makePattern(31, 19, 3, type, 5);
+    clitest::writePicture(dir / "in.png", pixels);
+    const FilePixels expected = clitest::renderInProcess(pixels, {dir / "look.json"}, {});
+    for (const char *extension : {".tif", ".png"}) {
+      SCOPED_TRACE(extension);
+      const std::string out = dir / (std::string("out") + extension);
+      const auto r = runCli({"render", dir / "in.png", out, "--preset", dir / "look.json"});
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      expectSamePixels(clitest::readPicture(out), expected);
+    }
+  }
+}
+
 // --quality sets JPEG's compression: a low quality makes a smaller file than the default.
 TEST(JpegQuality, ChoosesTheCompression) {
   ScratchDirectory dir;
