@@ -10,42 +10,10 @@ extern "C" {
 #include <cmath>
 #include <stdexcept>
 
+#include "apps/rgbcurves/BgraScaler.h"
+#include "apps/rgbcurves/LibavErrors.h"
+
 namespace rgbcurves::serve {
-namespace {
-
-std::string errorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-int swsColorSpace(AVColorSpace space, int height) {
-  switch (space) {
-  case AVCOL_SPC_BT709:
-    return SWS_CS_ITU709;
-  case AVCOL_SPC_FCC:
-    return SWS_CS_FCC;
-  case AVCOL_SPC_SMPTE240M:
-    return SWS_CS_SMPTE240M;
-  case AVCOL_SPC_BT2020_NCL:
-  case AVCOL_SPC_BT2020_CL:
-    return SWS_CS_BT2020;
-  case AVCOL_SPC_BT470BG:
-  case AVCOL_SPC_SMPTE170M:
-    return SWS_CS_ITU601;
-  default:
-    // Untagged: what players assume, BT.709 for HD and BT.601 below it.
-    return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-  }
-}
-
-bool isYuv(AVPixelFormat format) {
-  const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
-  return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3;
-}
-
-} // namespace
-
 struct VideoFrames::Decoder {
   std::string path;
   AVFormatContext *format = nullptr;
@@ -70,7 +38,7 @@ struct VideoFrames::Decoder {
 
   void check(int code, const std::string &what) const {
     if (code < 0)
-      throw std::runtime_error(path + ": " + what + ": " + errorText(code));
+      throw std::runtime_error(path + ": " + what + ": " + libavErrorText(code));
   }
 
   // The frame number of a presentation time.
@@ -81,22 +49,12 @@ struct VideoFrames::Decoder {
   Picture convert(const AVFrame &frame) const {
     const auto from = AVPixelFormat(frame.format);
     const AVPixelFormat to = deep ? AV_PIX_FMT_BGRA64LE : AV_PIX_FMT_BGRA;
-    SwsContext *scaler = sws_getContext(
-        frame.width, frame.height, from, frame.width, frame.height, to,
-        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_BITEXACT,
-        nullptr, nullptr, nullptr);
-    if (!scaler)
-      throw std::runtime_error(path + ": cannot convert video frames from " +
-                               av_get_pix_fmt_name(from));
-    const int *matrix = sws_getCoefficients(swsColorSpace(frame.colorspace, frame.height));
-    const int yuvFull = frame.color_range == AVCOL_RANGE_JPEG;
-    sws_setColorspaceDetails(scaler, matrix, isYuv(from) ? yuvFull : 1, matrix, 1, 0, 1 << 16,
-                             1 << 16);
+    const ScalerPtr scaler =
+        makeBgraScaler(frame.width, frame.height, from, to, frame.colorspace, frame.color_range);
     Picture picture(frame.width, frame.height, deep ? kPixelFormatBGRA_16 : kPixelFormatBGRA_8);
     uint8_t *planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
     int strides[4] = {picture.rowBytes(), 0, 0, 0};
-    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    sws_freeContext(scaler);
+    sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
     return picture;
   }
 };
