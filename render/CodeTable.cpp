@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "imaging/ImageConversion.h"
+#include "render/CodeTableAVX2.h"
 
 namespace HXFilter {
 
@@ -103,7 +104,8 @@ bool codeTablePays(PixelFormatCode format, int64_t pixels) {
 }
 
 bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
-                      const RowCorrection &correction, float *workingRow, int32_t chunk) {
+                      const RowCorrection &correction, float *workingRow, int32_t chunk,
+                      InstructionSet set) {
   format_ = 0;
   codes16_.reset();
   blueGreen8_.reset();
@@ -116,13 +118,17 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     runChain(codes, codeMax, number, correctRow, correction, workingRow, chunk);
     keepAlpha8_ = true;
     for (int32_t k = 0; k <= codeMax; ++k) {
-      for (int c = 0; c < 4; ++c)
+      for (int c = 0; c < 4; ++c) {
+        codes8_[c][k] = codes[4 * k + c];
         pixels8_[c][k] = static_cast<uint32_t>(codes[4 * k + c]) << (8 * c);
+      }
       keepAlpha8_ = keepAlpha8_ && codes[4 * k + 3] == k;
     }
-    // With alpha kept, blue and green share one table of every pair of codes (128 KiB, which
-    // the core's second-level cache holds), so a pixel takes two lookups.
-    if (keepAlpha8_) {
+    // AVX2 looks the bytes up in registers, 32 pixels at a time. Without it, and with alpha
+    // kept, blue and green share one table of every pair of codes (128 KiB, which the core's
+    // second-level cache holds), so a pixel takes two lookups.
+    vector8_ = set >= InstructionSet::AVX2 && processorHas(InstructionSet::AVX2);
+    if (keepAlpha8_ && !vector8_) {
       blueGreen8_.reset(new (std::nothrow) uint16_t[65536]);
       if (blueGreen8_) {
         for (int32_t g = 0; g < 256; ++g)
@@ -160,17 +166,25 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
 }
 
 void CodeTable::applyRow(const void *source, void *destination, int32_t width) const {
-  if (format_ == kPixelFormatBGRA_8)
+  if (format_ == kPixelFormatBGRA_8) {
+    const auto *in = static_cast<const uint8_t *>(source);
+    auto *out = static_cast<uint8_t *>(destination);
+    if (vector8_) {
+      const int32_t done = avx2::lookUpBytes(codes8_, keepAlpha8_, in, out, width);
+      const std::size_t at = 4 * static_cast<std::size_t>(done);
+      in += at;
+      out += at;
+      width -= done;
+    }
     if (blueGreen8_)
-      lookUp8Paired(blueGreen8_.get(), pixels8_[2], static_cast<const uint8_t *>(source),
-                    static_cast<uint8_t *>(destination), width);
+      lookUp8Paired(blueGreen8_.get(), pixels8_[2], in, out, width);
     else
-      (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, static_cast<const uint8_t *>(source),
-                                                     static_cast<uint8_t *>(destination), width);
-  else if (format_ == kPixelFormatBGRA_16)
+      (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, in, out, width);
+  } else if (format_ == kPixelFormatBGRA_16) {
     (keepAlpha16_ ? lookUp16<true> : lookUp16<false>)(planes16_,
                                                       static_cast<const uint16_t *>(source),
                                                       static_cast<uint16_t *>(destination), width);
+  }
 }
 
 } // namespace HXFilter

@@ -12,6 +12,7 @@
 
 #include "interface/HostInterface.h"
 #include "render/CorrectRow.h"
+#include "render/InstructionSet.h"
 
 namespace HXFilter {
 
@@ -26,9 +27,10 @@ class CodeTable {
 public:
   // The table of format (codeTableMax above 0) through the chain: correctRow with correction
   // between the two conversions, chunk codes at a time in workingRow (chunk WorkingPixels
-  // of room). False, with nothing held, when the heap has no room for a 16-bit table.
+  // of room). False, with nothing held, when the heap has no room for a 16-bit table. The
+  // lookups use the widest of set's vector forms there are.
   bool build(PixelFormatCode format, CorrectRowFunction correctRow, const RowCorrection &correction,
-             float *workingRow, int32_t chunk);
+             float *workingRow, int32_t chunk, InstructionSet set);
 
   // width pixels of the format from source into destination, which may be the same row.
   void applyRow(const void *source, void *destination, int32_t width) const;
@@ -39,6 +41,9 @@ private:
   // little-endian pixel word; keepAlpha8_ when alpha's entries are the codes themselves.
   uint32_t pixels8_[4][256] = {};
   bool keepAlpha8_ = false;
+  // The same entries as bytes, for the AVX2 lookup (vector8_).
+  uint8_t codes8_[4][256] = {};
+  bool vector8_ = false;
   // With alpha kept: entry b | g << 8 is the output blue and green of that pair of codes.
   std::unique_ptr<uint16_t[]> blueGreen8_;
   // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_.

@@ -133,7 +133,8 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
       codeTablePays(region.sourceFormat, pixels)) {
     InstructionSet set = InstructionSet::Plain;
     const CorrectRowFunction chainRow = evaluatedRow(&set);
-    if (codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width)) {
+    if (codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
+                         widest)) {
       route_ = FrameRoute::CodeTable;
       instructionSet_ = set;
       correctRow_ = chainRow;
