@@ -6,20 +6,14 @@
 
 #include "presets/Presets.h"
 
+#include "tests/presets/EffectParameters.h"
+
 namespace {
 
 using presets::CurvePoint;
 using testing::HasSubstr;
 
-const presets::Parameters &effectParameters() {
-  static const presets::Parameters params = [] {
-    hostkit::Host host(hostkit::EffectLibrary::load(RGBCURVES_EFFECT_PATH));
-    EXPECT_EQ(host.startUp(), 0);
-    EXPECT_EQ(host.defineParameters(), 0);
-    return host.parameters();
-  }();
-  return params;
-}
+using presetstest::effectParameters;
 
 // The points a curve gets from the assignments (trailing empty slots dropped).
 std::vector<CurvePoint> pointsOf(const std::vector<presets::Assignment> &assignments,

@@ -7,20 +7,13 @@
 
 #include "presets/Timeline.h"
 
+#include "tests/presets/EffectParameters.h"
+
 namespace {
 
 using testing::HasSubstr;
 
-// The effect's own parameter list: defaults and types as a host sees them.
-const presets::Parameters &effectParameters() {
-  static const presets::Parameters params = [] {
-    hostkit::Host host(hostkit::EffectLibrary::load(RGBCURVES_EFFECT_PATH));
-    EXPECT_EQ(host.startUp(), 0);
-    EXPECT_EQ(host.defineParameters(), 0);
-    return host.parameters();
-  }();
-  return params;
-}
+using presetstest::effectParameters;
 
 std::map<std::string, double> bySymbol(const std::vector<presets::Assignment> &values) {
   std::map<std::string, double> out;
