@@ -18,14 +18,16 @@ int32_t imageRendererFormat(PixelFormatCode code) {
   return BEToIRPixelFormat(SDKToBEPixelFormat(code));
 }
 
-// Runs the chain over the codes 0..codeMax, written as pixels (k, k, k, k) into entries,
-// which then hold the chain's output pixels.
-template <typename Code>
-void runChain(Code *entries, int32_t codeMax, int32_t number, CorrectRowFunction correctRow,
-              const RowCorrection &correction, float *workingRow, int32_t chunk) {
+// Runs the chain over the codes 0..codeMax, chunk at a time: the codes k from first on are
+// written as pixels (k, k, k, k) at bufferFor(first) (4 · chunk codes of room), which then holds
+// the chain's output pixels, handed to take(pixels, first, count).
+template <typename Code, typename BufferFor, typename Take>
+void runChain(int32_t codeMax, int32_t number, CorrectRowFunction correctRow,
+              const RowCorrection &correction, float *workingRow, int32_t chunk,
+              BufferFor bufferFor, Take take) {
   for (int32_t first = 0; first <= codeMax; first += chunk) {
     const int32_t count = codeMax + 1 - first < chunk ? codeMax + 1 - first : chunk;
-    Code *pixels = entries + 4 * static_cast<std::size_t>(first);
+    Code *pixels = bufferFor(first);
     for (int32_t k = 0; k < count; ++k) {
       for (int c = 0; c < 4; ++c)
         pixels[4 * k + c] = static_cast<Code>(first + k);
@@ -33,6 +35,7 @@ void runChain(Code *entries, int32_t codeMax, int32_t number, CorrectRowFunction
     IR_Convert(pixels, 0, number, workingRow, 0, kIRFormatBGRA_Float, count, 1, 4);
     correctRow(workingRow, workingRow, nullptr, count, correction);
     IR_Convert(workingRow, 0, kIRFormatBGRA_Float, pixels, 0, number, count, 1, 4);
+    take(static_cast<const Code *>(pixels), first, count);
   }
 }
 
@@ -115,11 +118,13 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
   const int32_t number = imageRendererFormat(format);
   if (codeMax == 255) {
     uint8_t codes[4 * 256];
-    runChain(codes, codeMax, number, correctRow, correction, workingRow, chunk);
+    runChain<uint8_t>(
+        codeMax, number, correctRow, correction, workingRow, chunk,
+        [&](int32_t first) { return codes + 4 * first; }, [](const uint8_t *, int32_t, int32_t) {});
     keepAlpha8_ = true;
     for (int32_t k = 0; k <= codeMax; ++k) {
       for (int c = 0; c < 4; ++c) {
-        codes8_[c][k] = codes[4 * k + c];
+        runs8_[c][k / 16][k % 16] = runs8_[c][k / 16][16 + k % 16] = codes[4 * k + c];
         pixels8_[c][k] = static_cast<uint32_t>(codes[4 * k + c]) << (8 * c);
       }
       keepAlpha8_ = keepAlpha8_ && codes[4 * k + 3] == k;
@@ -138,26 +143,31 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
       }
     }
   } else {
-    // The chain's output pixels first, then split into one table per channel in place of
-    // the pixels: entry k of channel c is pixel k's channel c.
+    // One table per channel, filled chunk by chunk from the chain's output pixels: entry k of
+    // channel c is pixel k's channel c.
     constexpr std::size_t kCodes = 65536;
+    const int32_t scratchCodes = chunk < static_cast<int32_t>(kCodes) ? chunk : kCodes;
     codes16_.reset(new (std::nothrow) uint16_t[4 * kCodes]);
-    uint16_t *pixels = codes16_.get();
-    if (pixels == nullptr)
-      return false;
-    runChain(pixels, codeMax, number, correctRow, correction, workingRow, chunk);
-    std::unique_ptr<uint16_t[]> planes(new (std::nothrow) uint16_t[4 * kCodes]);
-    if (!planes) {
+    std::unique_ptr<uint16_t[]> scratch(new (std::nothrow)
+                                            uint16_t[4 * static_cast<std::size_t>(scratchCodes)]);
+    if (!codes16_ || !scratch) {
       codes16_.reset();
       return false;
     }
-    keepAlpha16_ = true;
-    for (std::size_t k = 0; k < kCodes; ++k) {
-      for (std::size_t c = 0; c < 4; ++c)
-        planes[c * kCodes + k] = pixels[4 * k + c];
-      keepAlpha16_ = keepAlpha16_ && pixels[4 * k + 3] == k;
-    }
-    codes16_ = std::move(planes);
+    uint16_t *const planes = codes16_.get();
+    bool keepAlpha = true;
+    runChain<uint16_t>(
+        codeMax, number, correctRow, correction, workingRow, scratchCodes,
+        [&](int32_t) { return scratch.get(); },
+        [&](const uint16_t *pixels, int32_t first, int32_t count) {
+          for (int32_t i = 0; i < count; ++i) {
+            const std::size_t k = static_cast<std::size_t>(first + i);
+            for (std::size_t c = 0; c < 4; ++c)
+              planes[c * kCodes + k] = pixels[4 * i + c];
+            keepAlpha = keepAlpha && pixels[4 * i + 3] == k;
+          }
+        });
+    keepAlpha16_ = keepAlpha;
     for (std::size_t c = 0; c < 4; ++c)
       planes16_[c] = codes16_.get() + c * kCodes;
   }
@@ -170,7 +180,7 @@ void CodeTable::applyRow(const void *source, void *destination, int32_t width) c
     const auto *in = static_cast<const uint8_t *>(source);
     auto *out = static_cast<uint8_t *>(destination);
     if (vector8_) {
-      const int32_t done = avx2::lookUpBytes(codes8_, keepAlpha8_, in, out, width);
+      const int32_t done = avx2::lookUpBytes(runs8_, keepAlpha8_, in, out, width);
       const std::size_t at = 4 * static_cast<std::size_t>(done);
       in += at;
       out += at;

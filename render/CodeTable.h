@@ -41,8 +41,9 @@ private:
   // little-endian pixel word; keepAlpha8_ when alpha's entries are the codes themselves.
   uint32_t pixels8_[4][256] = {};
   bool keepAlpha8_ = false;
-  // The same entries as bytes, for the AVX2 lookup (vector8_).
-  uint8_t codes8_[4][256] = {};
+  // The same entries as bytes for the AVX2 lookup (vector8_): [channel][j] is the entries of
+  // codes 16 j .. 16 j + 15, twice over.
+  alignas(32) uint8_t runs8_[4][16][32] = {};
   bool vector8_ = false;
   // With alpha kept: entry b | g << 8 is the output blue and green of that pair of codes.
   std::unique_ptr<uint16_t[]> blueGreen8_;

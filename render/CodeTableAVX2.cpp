@@ -8,47 +8,47 @@ namespace HXFilter::avx2 {
 
 namespace {
 
-// One channel's 256 entries in 16 runs of 16, each run in both lanes of a register, as the
-// in-lane byte shuffle reads them.
+// A channel's runs, read from memory at every use: the loads then fold into the shuffles,
+// where registers held across the loop would be spilled and reloaded.
 struct ChannelRuns {
-  __m256i runs[16];
+  const uint8_t (*runs)[32];
 };
 
-ChannelRuns runsOf(const uint8_t *table) {
-  ChannelRuns channel;
-  for (int j = 0; j < 16; ++j)
-    channel.runs[j] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i *>(table + 16 * j)));
-  return channel;
-}
-
 // The entries of 32 codes for runs first .. first + Runs - 1, depth first so that few registers
-// are live at once: each run looked up by the code's low four bits, then the run picked by bits
-// 4 to 7, one bit per level of blends. A blend reads the top bit of its mask's bytes; a 16-bit
-// shift moves bit n of each byte there, as the word's other byte never reaches it.
+// are live at once. A pair of runs is looked up by the code's low four bits with bit 7 set for
+// the run that bit 4 does not pick (the shuffle then gives 0), the two or-ed; pairs are picked
+// by bits 5 to 7, one bit per level of blends. A blend reads the top bit of its mask's bytes; a
+// 16-bit shift moves bit n of each byte there, as the word's other byte never reaches it.
 template <int Runs>
-[[gnu::always_inline]] inline __m256i lookUpRuns(const ChannelRuns &channel, int first, __m256i low,
-                                                 __m256i codes) {
-  if constexpr (Runs == 1) {
-    return _mm256_shuffle_epi8(channel.runs[first], low);
+[[gnu::always_inline]] inline __m256i lookUpRuns(const ChannelRuns &channel, int first,
+                                                 __m256i even, __m256i odd, __m256i codes) {
+  if constexpr (Runs == 2) {
+    const auto run = [&](int j) {
+      return _mm256_load_si256(reinterpret_cast<const __m256i *>(channel.runs[j]));
+    };
+    return _mm256_or_si256(_mm256_shuffle_epi8(run(first), even),
+                           _mm256_shuffle_epi8(run(first + 1), odd));
   } else {
-    constexpr int shift = Runs == 2 ? 3 : Runs == 4 ? 2 : Runs == 8 ? 1 : 0;
+    constexpr int shift = Runs == 4 ? 2 : Runs == 8 ? 1 : 0;
     const __m256i bit = shift == 0 ? codes : _mm256_slli_epi16(codes, shift);
-    return _mm256_blendv_epi8(lookUpRuns<Runs / 2>(channel, first, low, codes),
-                              lookUpRuns<Runs / 2>(channel, first + Runs / 2, low, codes), bit);
+    return _mm256_blendv_epi8(lookUpRuns<Runs / 2>(channel, first, even, odd, codes),
+                              lookUpRuns<Runs / 2>(channel, first + Runs / 2, even, odd, codes),
+                              bit);
   }
 }
 
 [[gnu::always_inline]] inline __m256i lookUp(const ChannelRuns &channel, __m256i codes) {
-  return lookUpRuns<16>(channel, 0, _mm256_and_si256(codes, _mm256_set1_epi8(0x0F)), codes);
+  const __m256i top = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i even = _mm256_or_si256(_mm256_and_si256(codes, _mm256_set1_epi8(0x0F)),
+                                       _mm256_and_si256(_mm256_slli_epi16(codes, 3), top));
+  return lookUpRuns<16>(channel, 0, even, _mm256_xor_si256(even, top), codes);
 }
 
 } // namespace
 
-int32_t lookUpBytes(const uint8_t (*tables)[256], bool keepAlpha, const uint8_t *source,
+int32_t lookUpBytes(const uint8_t (*runs)[16][32], bool keepAlpha, const uint8_t *source,
                     uint8_t *destination, int32_t width) {
-  const ChannelRuns blue = runsOf(tables[0]), green = runsOf(tables[1]), red = runsOf(tables[2]),
-                    alpha = runsOf(tables[3]);
+  const ChannelRuns blue{runs[0]}, green{runs[1]}, red{runs[2]}, alpha{runs[3]};
   // Within each lane, pixel-ordered bytes to channel-ordered ones and back (the same
   // permutation: it is a 4 by 4 transpose).
   const __m256i group = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4,
