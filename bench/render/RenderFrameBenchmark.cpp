@@ -107,23 +107,15 @@ public:
     setCurve("BLUE", {{0, 10}, {128, 128}, {255, 240}});
     if (settings == Settings::Curves)
       return;
-    if (settings == Settings::CurvesLumaSaturation) {
-      // The qualifier without the hue test: its weights are computed lane by lane.
-      set("SATURATION_START_THRESHOLD", 10);
-      set("SATURATION_START_SOFTNESS", 5);
-      set("SATURATION_END_THRESHOLD", 90);
-      set("SATURATION_END_SOFTNESS", 5);
-      set("LUMA_START_THRESHOLD", 10);
-      set("LUMA_START_SOFTNESS", 5);
-      set("LUMA_END_THRESHOLD", 90);
-      set("LUMA_END_SOFTNESS", 5);
-      return;
+    // Without the hue test (CurvesLumaSaturation) the qualifier's weights are computed lane by
+    // lane.
+    if (settings != Settings::CurvesLumaSaturation) {
+      set("HUE_OFFSET", 0);
+      set("HUE_START_THRESHOLD", 90);
+      set("HUE_START_SOFTNESS", 5);
+      set("HUE_END_THRESHOLD", 20);
+      set("HUE_END_SOFTNESS", 5);
     }
-    set("HUE_OFFSET", 0);
-    set("HUE_START_THRESHOLD", 90);
-    set("HUE_START_SOFTNESS", 5);
-    set("HUE_END_THRESHOLD", 20);
-    set("HUE_END_SOFTNESS", 5);
     set("SATURATION_START_THRESHOLD", 10);
     set("SATURATION_START_SOFTNESS", 5);
     set("SATURATION_END_THRESHOLD", 90);
