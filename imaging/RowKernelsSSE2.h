@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/EncodeSSE2.h"
+#include "imaging/RoundingMode.h"
 #include "imaging/RowKernels.h"
 
 namespace hximaging {
@@ -84,23 +86,38 @@ template <class L> inline __m128i quantise(__m128 pixel) {
   return _mm_unpacklo_epi64(codesLo, codesHi);
 }
 
-template <class L> inline void store(const Quad &q, typename L::T *p) {
+// nearest: SSE rounds to nearest, so the single-precision encoding holds (EncodeSSE2.h) unless a
+// channel's scaled value is a half-integer; the four pixels then take the double one.
+template <class L> inline void store(const Quad &q, typename L::T *p, bool nearest) {
   if constexpr (L::Ch0::kIsFloat) {
     for (int i = 0; i < 4; ++i)
       _mm_storeu_ps(p + 4 * i, q.p[i]);
   } else {
-    const __m128i c0 = quantise<L>(q.p[0]), c1 = quantise<L>(q.p[1]);
-    const __m128i c2 = quantise<L>(q.p[2]), c3 = quantise<L>(q.p[3]);
+    __m128i c[4];
+    bool exact = false;
+    if (nearest) {
+      __m128 ties = _mm_setzero_ps();
+      for (int i = 0; i < 4; ++i)
+        c[i] = quantiseSingle<L>(q.p[i], ties);
+      exact = _mm_movemask_ps(ties) == 0;
+    }
+    if (!exact) {
+      for (int i = 0; i < 4; ++i)
+        c[i] = quantise<L>(q.p[i]);
+    }
     if constexpr (sizeof(typename L::T) == 1) {
       // Codes are 0..255 already: the saturating packs only narrow.
-      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3));
+      const __m128i bytes =
+          _mm_packus_epi16(_mm_packs_epi32(c[0], c[1]), _mm_packs_epi32(c[2], c[3]));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(p), bytes);
     } else {
       // SSE2 packs only to signed 16 bits: shift 0..65535 down by 32768 and back.
       const __m128i shift32 = _mm_set1_epi32(32768);
       const __m128i shift16 = _mm_set1_epi16(-32768);
-      const __m128i w0 = _mm_packs_epi32(_mm_sub_epi32(c0, shift32), _mm_sub_epi32(c1, shift32));
-      const __m128i w1 = _mm_packs_epi32(_mm_sub_epi32(c2, shift32), _mm_sub_epi32(c3, shift32));
+      const __m128i w0 =
+          _mm_packs_epi32(_mm_sub_epi32(c[0], shift32), _mm_sub_epi32(c[1], shift32));
+      const __m128i w1 =
+          _mm_packs_epi32(_mm_sub_epi32(c[2], shift32), _mm_sub_epi32(c[3], shift32));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_xor_si128(w0, shift16));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 8), _mm_xor_si128(w1, shift16));
     }
@@ -147,10 +164,11 @@ void convertRow(const void *__restrict source, void *__restrict destination, std
   const typename In::T *s = static_cast<const typename In::T *>(source);
   typename Out::T *d = static_cast<typename Out::T *>(destination);
   const std::size_t grouped = width & ~std::size_t{3};
+  const bool nearest = !Out::Ch0::kIsFloat && roundsToNearest();
   for (std::size_t x = 0; x < grouped; x += 4) {
     Quad q = load<In>(s + 4 * x);
     changeSpace<In::space, Out::space>(q);
-    store<Out>(q, d + 4 * x);
+    store<Out>(q, d + 4 * x, nearest);
   }
   hximaging::convertRow<In, Out>(s + 4 * grouped, d + 4 * grouped, width - grouped);
 }

@@ -1,8 +1,9 @@
 // The twins built with this file's own target flags (AVX2); chosen only on a processor
 // that has the set. Decoding an integer BGRA row is the plain loop, which the compiler
-// vectorises to the set's full width; every other conversion is the SSE2 twin, which beats
-// what the compiler makes of its plain loop.
+// vectorises to the set's full width; encoding one is the AVX2 encoder (EncodeAVX2.h); every
+// other conversion is the SSE2 twin, which beats what the compiler makes of its plain loop.
 #define HX_IMAGING_KERNELS avx2
+#include "imaging/EncodeAVX2.h"
 #include "imaging/FastRowKernels.h"
 #include "imaging/RowsTable.h"
 
@@ -10,9 +11,10 @@ namespace hximaging {
 
 namespace {
 
-template <class L> constexpr RowSet widerDecode(int32_t number) {
+template <class L> constexpr RowSet widerCoding(int32_t number) {
   RowSet set = fast::rowSetOf<L>(number);
   set.toBGRAFloat = &convertRow<L, BGRAFloatLayout>;
+  set.fromBGRAFloat = &vec256::encodeRow<L>;
   return set;
 }
 
@@ -20,8 +22,8 @@ template <class L> constexpr RowSet widerDecode(int32_t number) {
 
 const RowSet kAVX2RowSets[kRowSetCount] = {
     fast::rowSetOf<BGRAFloatLayout>(kIRFormatBGRA_Float),
-    widerDecode<BGRA16Layout>(kIRFormatBGRA_16),
-    widerDecode<BGRA8Layout>(kIRFormatBGRA_8),
+    widerCoding<BGRA16Layout>(kIRFormatBGRA_16),
+    widerCoding<BGRA8Layout>(kIRFormatBGRA_8),
     fast::rowSetOf<VUYA601FloatLayout>(kIRFormatVUYA601_Float),
     fast::rowSetOf<VUYA709FloatLayout>(kIRFormatVUYA709_Float),
     fast::rowSetOf<VUYA601_16Layout>(kIRFormatVUYA601_16),
