@@ -162,6 +162,13 @@ CorrectRowFunction selectCorrectRow(OutputMode mode, WeightSource weights, Curve
   return kRows[index];
 }
 
+float memoisedCurveValue(CurvePath path, float *memo, const CurveRef &channel,
+                         const CurveRef &master, float value) {
+  if (path == CurvePath::Memo16)
+    return memoisedCurve<CurvePath::Memo16>(memo, channel, master, value);
+  return memoisedCurve<CurvePath::Memo8>(memo, channel, master, value);
+}
+
 bool kernelIgnoresColour(uint32_t kernelIndex) {
   constexpr uint32_t kAllTestsSkipped = SkipHue | SkipSaturation | SkipLuma;
   return (kernelIndex & kAllTestsSkipped) == kAllTestsSkipped;

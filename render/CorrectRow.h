@@ -70,6 +70,12 @@ using CorrectRowFunction = void (*)(const float *in, float *out, const float *we
 
 CorrectRowFunction selectCorrectRow(OutputMode mode, WeightSource weights, CurvePath curves);
 
+// A channel's value through its memo as the plain rows of a memo path (CurvePath::Memo8 or
+// Memo16) take it, learning the value's slot on a miss. The vector rows hand it the lanes
+// their own lookup does not answer, so that every lane has the plain rows' bits.
+float memoisedCurveValue(CurvePath path, float *memo, const CurveRef &channel,
+                         const CurveRef &master, float value);
+
 // Whether the kernel gives every pixel the same weight: it tests none of hue, saturation and
 // luma, so it reads no colour at all.
 bool kernelIgnoresColour(uint32_t kernelIndex);

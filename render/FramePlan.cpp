@@ -117,7 +117,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   const InstructionSet widest = plainRows ? InstructionSet::Plain : chosenInstructionSet();
   const auto evaluatedRow = [&](InstructionSet *set) {
     if (evaluated == CurvePath::EvaluatedAscending) {
-      if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights)) {
+      if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, evaluated)) {
         *set = widest;
         return row;
       }
@@ -154,7 +154,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
       (weights != WeightSource::Constant || correction_.constantWeight > kWeightThreshold);
   CurvePath curvePath = evaluated;
   const CurvePath memoPath = memoPathFor(region.sourceFormat, pixels);
-  if (correctsPixels && !plainRows && !vectorKernel &&
+  if (correctsPixels && !plainRows &&
       memos_.take(memoPath, correction_.red, correction_.green, correction_.blue)) {
     curvePath = memoPath;
     for (int c = 0; c < 3; ++c)
@@ -162,8 +162,14 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   }
   route_ = FrameRoute::Rows;
   instructionSet_ = InstructionSet::Plain;
-  correctRow_ = curvePath == evaluated ? evaluatedRow(&instructionSet_)
-                                       : selectCorrectRow(mode, weights, curvePath);
+  if (curvePath == evaluated) {
+    correctRow_ = evaluatedRow(&instructionSet_);
+  } else if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, curvePath)) {
+    correctRow_ = row; // the memos through the widest vector rows, for any curves
+    instructionSet_ = widest;
+  } else {
+    correctRow_ = selectCorrectRow(mode, weights, curvePath);
+  }
   if (vectorKernel && instructionSet_ != InstructionSet::Plain)
     correction_.vectorKernel = &vectorKernel_;
   return true;

@@ -2,14 +2,15 @@
 
 namespace HXFilter {
 
-CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights) {
+CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights,
+                                CurvePath curves) {
   switch (set) {
   case InstructionSet::Baseline:
-    return baseline::selectVectorRow(mode, weights);
+    return baseline::selectVectorRow(mode, weights, curves);
   case InstructionSet::AVX2:
-    return avx2::selectVectorRow(mode, weights);
+    return avx2::selectVectorRow(mode, weights, curves);
   case InstructionSet::AVX512:
-    return avx512::selectVectorRow(mode, weights);
+    return avx512::selectVectorRow(mode, weights, curves);
   case InstructionSet::Plain:
     break;
   }

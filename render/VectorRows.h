@@ -8,7 +8,8 @@
 // ascending X (the interval found by counting, as PointOrder::Ascending), the double-precision
 // step of the spline, the divisions, the blend. The last width % lanes pixels take the plain
 // row, which gives the same bits. Weights from the kernel are the kernel's own, called per
-// pixel.
+// pixel. On the memo paths each lane looks its value up in the curve memos as the plain memo
+// rows do, and the lanes the memos do not answer take the plain lookup itself, one by one.
 #pragma once
 
 #if !defined(HX_VECTOR_NAMESPACE) || !defined(HX_VECTOR_LANES)
@@ -23,6 +24,7 @@
 #include <utility>
 
 #include "render/CorrectRow.h"
+#include "render/CurveMemo.h"
 #include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
 
@@ -288,7 +290,62 @@ inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats c
   return w;
 }
 
-template <OutputMode Mode, WeightSource Weights>
+// ---- The curve memos, lane by lane ----
+
+// Bit k set when lane k of m is set.
+template <int Lanes = kLanes> inline uint32_t laneBits(Masks m) {
+  if constexpr (Lanes == 4)
+    return static_cast<uint32_t>(_mm_movemask_ps((__m128)m));
+  else if constexpr (Lanes == 8)
+    return static_cast<uint32_t>(_mm256_movemask_ps((__m256)m));
+  else
+    return static_cast<uint32_t>(_mm512_movepi32_mask((__m512i)m));
+}
+
+// The two floats of each lane's slot (slots holds slot numbers, each slot two floats side by
+// side): the slots' keys and their results. AVX2 gathers the pairs four at a time, a little
+// faster than loading them one by one; the other sets load them one by one.
+template <int Lanes = kLanes>
+inline void lookUpSlots(const float *memo, Masks slots, Floats *keys, Floats *results) {
+  Floats pairs[2];
+  if constexpr (Lanes == 8) {
+    const auto *base = reinterpret_cast<const long long *>(memo);
+    const __m256i indices = (__m256i)slots;
+    pairs[0] = (Floats)_mm256_i32gather_epi64(base, _mm256_castsi256_si128(indices), 8);
+    pairs[1] = (Floats)_mm256_i32gather_epi64(base, _mm256_extracti128_si256(indices, 1), 8);
+  } else {
+    for (int k = 0; k < kLanes; ++k)
+      std::memcpy(reinterpret_cast<float *>(pairs) + 2 * k,
+                  memo + kCurveMemoSlotFloats * static_cast<std::size_t>(slots[k]),
+                  2 * sizeof(float));
+  }
+  *keys = shuffle(pairs[0], pairs[1], kEven);
+  *results = shuffle(pairs[0], pairs[1], kOdd);
+}
+
+// memoisedValue of CorrectRow.cpp lane by lane, for the lanes of wanted (the others' results
+// are not used): the slot of the code nearest the value, which answers when its key has
+// exactly the value's bits. Values outside the codes' range, NaN among them, and the values
+// the slots do not hold go to the plain lookup, which evaluates them and learns the slot.
+template <CurvePath Path>
+inline Floats memoised(float *memo, const CurveRef &channel, const CurveRef &master, Floats value,
+                       Masks wanted) {
+  constexpr float codeMax = Path == CurvePath::Memo16 ? 65535.0f : 255.0f;
+  const Floats scaled = value * codeMax;
+  const Masks inRange = (scaled >= 0.0f) & (scaled <= codeMax);
+  const Masks slots = truncateToInt(scaled + 0.5f) & inRange; // slot 0 for the others
+  Floats keys, results;
+  lookUpSlots(memo, slots, &keys, &results);
+  uint32_t misses = laneBits(wanted & ~(inRange & ((Masks)keys == (Masks)value)));
+  while (misses != 0) {
+    const int k = __builtin_ctz(misses);
+    misses &= misses - 1;
+    results[k] = memoisedCurveValue(Path, memo, channel, master, value[k]);
+  }
+  return results;
+}
+
+template <OutputMode Mode, WeightSource Weights, CurvePath Path>
 void correctRow(const float *in, float *out, const float *weights, int32_t width,
                 const RowCorrection &c) {
   const int32_t grouped = width - width % kLanes;
@@ -322,14 +379,22 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       outB = outG = outR = w;
       outA = broadcast(1.0f);
     } else {
-      // Every lane is evaluated; those at or below the threshold (or NaN) keep their colour.
+      // Lanes at or below the threshold (or NaN) keep their colour.
       const Masks corrects = w > kWeightThreshold;
-      const Floats redCurved = evaluate(c.red, r * 255.0f);
-      const Floats greenCurved = evaluate(c.green, g * 255.0f);
-      const Floats blueCurved = evaluate(c.blue, b * 255.0f);
-      const Floats r2 = select(corrects, blend(evaluate(c.master, redCurved) / 255.0f, r, w), r);
-      const Floats g2 = select(corrects, blend(evaluate(c.master, greenCurved) / 255.0f, g, w), g);
-      const Floats b2 = select(corrects, blend(evaluate(c.master, blueCurved) / 255.0f, b, w), b);
+      Floats redCurved, greenCurved, blueCurved;
+      if constexpr (Path == CurvePath::EvaluatedAscending) {
+        // Every lane is evaluated.
+        redCurved = evaluate(c.master, evaluate(c.red, r * 255.0f)) / 255.0f;
+        greenCurved = evaluate(c.master, evaluate(c.green, g * 255.0f)) / 255.0f;
+        blueCurved = evaluate(c.master, evaluate(c.blue, b * 255.0f)) / 255.0f;
+      } else {
+        redCurved = memoised<Path>(c.memos[0], c.red, c.master, r, corrects);
+        greenCurved = memoised<Path>(c.memos[1], c.green, c.master, g, corrects);
+        blueCurved = memoised<Path>(c.memos[2], c.blue, c.master, b, corrects);
+      }
+      const Floats r2 = select(corrects, blend(redCurved, r, w), r);
+      const Floats g2 = select(corrects, blend(greenCurved, g, w), g);
+      const Floats b2 = select(corrects, blend(blueCurved, b, w), b);
       if constexpr (Mode == OutputMode::Luma) {
         outB = outG = outR = lumaOf(r2, g2, b2);
         outA = broadcast(1.0f);
@@ -340,27 +405,53 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
     storePixels({{outB, outG, outR, outA}}, out + 4 * static_cast<std::size_t>(x));
   }
   if (grouped < width) {
-    const CorrectRowFunction tail = selectCorrectRow(Mode, Weights, CurvePath::EvaluatedAscending);
+    const CorrectRowFunction tail = selectCorrectRow(Mode, Weights, Path);
     tail(in + 4 * static_cast<std::size_t>(grouped), out + 4 * static_cast<std::size_t>(grouped),
          Weights == WeightSource::Plane ? weights + grouped : weights, width - grouped, c);
   }
 }
 
+// The row of a curve path; null for the bisection, which the vector rows do not take. The
+// mask view reads no curve: one row serves every path.
+template <OutputMode Mode, WeightSource Weights> CorrectRowFunction rowFor(CurvePath path) {
+  switch (Mode == OutputMode::Mask && path != CurvePath::Evaluated ? CurvePath::EvaluatedAscending
+                                                                   : path) {
+  case CurvePath::EvaluatedAscending:
+    return &correctRow<Mode, Weights, CurvePath::EvaluatedAscending>;
+  case CurvePath::Memo8:
+    return &correctRow<Mode, Weights, CurvePath::Memo8>;
+  case CurvePath::Memo16:
+    return &correctRow<Mode, Weights, CurvePath::Memo16>;
+  case CurvePath::Evaluated:
+    break;
+  }
+  return nullptr;
+}
+
+template <OutputMode Mode> CorrectRowFunction rowFor(WeightSource weights, CurvePath path) {
+  switch (weights) {
+  case WeightSource::Kernel:
+    return rowFor<Mode, WeightSource::Kernel>(path);
+  case WeightSource::Plane:
+    return rowFor<Mode, WeightSource::Plane>(path);
+  case WeightSource::Constant:
+    return rowFor<Mode, WeightSource::Constant>(path);
+  }
+  return nullptr;
+}
+
 } // namespace
 
-CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights) {
-  constexpr CorrectRowFunction rows[3][3] = {
-      {&correctRow<OutputMode::Composite, WeightSource::Kernel>,
-       &correctRow<OutputMode::Composite, WeightSource::Plane>,
-       &correctRow<OutputMode::Composite, WeightSource::Constant>},
-      {&correctRow<OutputMode::Luma, WeightSource::Kernel>,
-       &correctRow<OutputMode::Luma, WeightSource::Plane>,
-       &correctRow<OutputMode::Luma, WeightSource::Constant>},
-      {&correctRow<OutputMode::Mask, WeightSource::Kernel>,
-       &correctRow<OutputMode::Mask, WeightSource::Plane>,
-       &correctRow<OutputMode::Mask, WeightSource::Constant>},
-  };
-  return rows[static_cast<int>(mode)][static_cast<int>(weights)];
+CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves) {
+  switch (mode) {
+  case OutputMode::Composite:
+    return rowFor<OutputMode::Composite>(weights, curves);
+  case OutputMode::Luma:
+    return rowFor<OutputMode::Luma>(weights, curves);
+  case OutputMode::Mask:
+    return rowFor<OutputMode::Mask>(weights, curves);
+  }
+  return nullptr;
 }
 
 } // namespace HXFilter::HX_VECTOR_NAMESPACE

@@ -190,13 +190,14 @@ std::vector<float> notCodes(uint32_t seed) {
 struct PixelSet {
   const char *name;
   std::vector<float> pixels;
+  CurvePath memo; // the memo whose codes these are; Evaluated for no codes
 };
 
 const std::vector<PixelSet> &pixelSets() {
   static const std::vector<PixelSet> sets = {
-      {"every bgra code", everyCode(255, 3, 8)},
-      {"every Bgra code", everyCode(65535, 1, 16)},
-      {"no codes", notCodes(1)},
+      {"every bgra code", everyCode(255, 3, 8), CurvePath::Memo8},
+      {"every Bgra code", everyCode(65535, 1, 16), CurvePath::Memo16},
+      {"no codes", notCodes(1), CurvePath::Evaluated},
   };
   return sets;
 }
@@ -284,35 +285,76 @@ bool allPointsAscend(const RowCorrection &c) {
   return true;
 }
 
+constexpr HXFilter::InstructionSet kVectorSets[] = {HXFilter::InstructionSet::Baseline,
+                                                    HXFilter::InstructionSet::AVX2,
+                                                    HXFilter::InstructionSet::AVX512};
+
 // The fast paths on every pixel set: a memo that does not fit the codes (the 8-bit one on
 // 16-bit codes) only answers less often; the counting search runs only where every curve's
-// points ascend, as in the pipeline.
+// points ascend, as in the pipeline. The memo paths also through the vector rows of every
+// instruction set this processor has, whatever the order of the points, with the kernel called
+// per pixel and with its weights lane by lane: each from empty memos (mostly misses, which
+// learn) and then again in place on the memos so learned (mostly hits), the rows one float off
+// the vectors' alignment.
 TEST_P(FastRows, GiveThePlainBits) {
-  const RowCorrection &plain = curves->correction;
-  const bool ascending = allPointsAscend(plain);
+  const bool ascending = allPointsAscend(curves->correction);
+  HXFilter::VectorKernelSettings vectorKernel{};
+  ASSERT_TRUE(HXFilter::vectorKernelSettings(*curves->correction.qualifier, &vectorKernel));
   for (const PixelSet &set : pixelSets()) {
     const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
     for (OutputMode mode : kModes) {
-      for (WeightSource source : {WeightSource::Kernel, WeightSource::Plane}) {
+      for (WeightSource source :
+           {WeightSource::Kernel, WeightSource::Plane, WeightSource::Constant}) {
+        RowCorrection plain = curves->correction;
+        plain.constantWeight = 0.5f;
         const std::vector<float> expected =
             runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
                     weights, plain, false);
+        const auto check = [&](const std::vector<float> &actual, CurvePath path,
+                               const std::string &route) {
+          EXPECT_TRUE(sameBits(expected, actual, set.pixels))
+              << set.name << ", " << modeName(mode) << ", weights " << static_cast<int>(source)
+              << ", " << pathName(path) << ", " << route;
+        };
+        const auto withMemos = [&](CurveMemos &memos, CurvePath path) {
+          EXPECT_EQ(memos.take(path, plain.red, plain.green, plain.blue),
+                    path != CurvePath::EvaluatedAscending);
+          RowCorrection fast = plain;
+          for (int c = 0; c < 3; ++c)
+            fast.memos[c] = memos.memo(c);
+          return fast;
+        };
         for (CurvePath path : kFastPaths) {
           if (path == CurvePath::EvaluatedAscending && !ascending)
             continue;
+          const CorrectRowFunction row = HXFilter::selectCorrectRow(mode, source, path);
           for (bool inPlace : {false, true}) {
+            if (source == WeightSource::Constant)
+              break; // the constant weight's own test
             CurveMemos memos;
-            ASSERT_EQ(memos.take(path, plain.red, plain.green, plain.blue),
-                      path != CurvePath::EvaluatedAscending);
-            RowCorrection fast = plain;
-            for (int c = 0; c < 3; ++c)
-              fast.memos[c] = memos.memo(c);
-            const std::vector<float> actual = runRows(
-                HXFilter::selectCorrectRow(mode, source, path), set.pixels, weights, fast, inPlace);
-            EXPECT_TRUE(sameBits(expected, actual, set.pixels))
-                << set.name << ", " << modeName(mode)
-                << (source == WeightSource::Plane ? ", plane" : ", kernel") << ", "
-                << pathName(path) << (inPlace ? ", in place" : "");
+            check(runRows(row, set.pixels, weights, withMemos(memos, path), inPlace), path,
+                  inPlace ? "plain, in place" : "plain");
+          }
+          if (path == CurvePath::EvaluatedAscending ||
+              (set.memo != CurvePath::Evaluated && set.memo != path))
+            continue; // the vector rows' own test; a memo on codes of another depth
+          for (HXFilter::InstructionSet isa : kVectorSets) {
+            if (!HXFilter::processorHas(isa))
+              continue;
+            const CorrectRowFunction vector = HXFilter::vectorRowFor(isa, mode, source, path);
+            ASSERT_NE(vector, nullptr);
+            for (bool laneKernel : {false, true}) {
+              if (laneKernel && source != WeightSource::Kernel)
+                continue;
+              CurveMemos memos;
+              RowCorrection fast = withMemos(memos, path);
+              fast.vectorKernel = laneKernel ? &vectorKernel : nullptr;
+              const std::string route = std::string(HXFilter::instructionSetName(isa)) +
+                                        (laneKernel ? ", vector kernel" : "");
+              check(runRows(vector, set.pixels, weights, fast, false, 1), path, route);
+              check(runRows(vector, set.pixels, weights, fast, true, 1), path,
+                    route + ", learned, in place");
+            }
           }
         }
       }
@@ -364,8 +406,9 @@ TEST_P(VectorRows, GiveThePlainBits) {
             if (!HXFilter::processorHas(isa))
               continue;
             for (bool inPlace : {false, true}) {
-              const std::vector<float> actual = runRows(HXFilter::vectorRowFor(isa, mode, source),
-                                                        set.pixels, weights, c, inPlace, 1);
+              const std::vector<float> actual =
+                  runRows(HXFilter::vectorRowFor(isa, mode, source, CurvePath::EvaluatedAscending),
+                          set.pixels, weights, c, inPlace, 1);
               EXPECT_TRUE(sameBits(expected, actual, set.pixels))
                   << set.name << ", " << modeName(mode) << ", weights " << static_cast<int>(source)
                   << " (" << constant << "), " << HXFilter::instructionSetName(isa)
@@ -452,8 +495,9 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
             if (!HXFilter::processorHas(isa))
               continue;
             const std::vector<float> actual =
-                runRows(HXFilter::vectorRowFor(isa, mode, WeightSource::Kernel), colours, weights,
-                        fast, false, 1);
+                runRows(HXFilter::vectorRowFor(isa, mode, WeightSource::Kernel,
+                                               CurvePath::EvaluatedAscending),
+                        colours, weights, fast, false, 1);
             ASSERT_TRUE(sameBits(expected, actual, colours))
                 << "kernel " << switches << ", luma window " << luma.name << ", saturation window "
                 << saturation.name << ", thinning " << q.edgeThinning << ", " << modeName(mode)

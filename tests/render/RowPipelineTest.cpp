@@ -13,6 +13,8 @@
 #include "imaging/ImageConversion.h"
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FloatBlock.h"
+#include "render/FramePlan.h"
+#include "render/InstructionSet.h"
 #include "render/MaskPlane.h"
 #include "render/PlainRows.h"
 #include "tests/render/RenderFixtures.h"
@@ -424,8 +426,7 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
 namespace {
 
 // A qualifier without the hue test takes the vector rows with the weights computed lane by
-// lane (the integer BGRA formats give up their memos for them): the same bytes as the plain
-// rows, in each format and view, with and without thinning.
+// lane: the same bytes as the plain rows, in each format and view, with and without thinning.
 TEST(CorrectFrame, HueFreeQualifierGivesThePlainBytes) {
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
@@ -452,6 +453,91 @@ TEST(CorrectFrame, HueFreeQualifierGivesThePlainBytes) {
         HXFilter::RenderTestForcePlainRows(false);
         EXPECT_TRUE(fast == plain)
             << "format " << format << ", view " << viewMode << ", thinning " << thinning;
+      }
+    }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// Integer BGRA frames take their curves through the memos in the vector rows of each
+// instruction set this processor has (the cap narrows the choice), whatever the order of the
+// points: the same bytes as the plain rows, with weights from a kernel with and without the hue
+// test, from the softened mask and constant over the frame, in the composite and luma views.
+TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
+  struct Look {
+    const char *name;
+    bool hue, luma;
+    float soften;
+    int32_t viewMode;
+  };
+  const Look looks[] = {{"luma window", false, true, 0.0f, 1},
+                        {"hue and luma windows", true, true, 0.0f, 1},
+                        {"softened", false, true, 4.0f, 1},
+                        {"no window, luma view", false, false, 0.0f, 2}};
+  const std::vector<rendertest::CurvePoint> ascending = {{0, 0}, {128, 150}, {255, 255}};
+  const std::vector<rendertest::CurvePoint> unsorted = {{10, 10}, {0, 0}, {200, 90}, {255, 255}};
+  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
+                                           HXFilter::InstructionSet::AVX2,
+                                           HXFilter::InstructionSet::AVX512};
+  // More pixels than a memo has slots, so that both formats take memos.
+  const FloatFrame picture = repeatedColours(301, 218);
+  for (const Look &look : looks) {
+    for (bool sorted : {true, false}) {
+      rendertest::TestSettings settings;
+      settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+      settings.setCurve(1, sorted ? ascending : unsorted);
+      settings.setCurve(3, ascending); // blue shares green's memo when the red one differs
+      settings.setCurve(2, ascending);
+      settings.record.viewMode = look.viewMode;
+      HXFilter::QualifierSettings &q = settings.record.qualifier;
+      if (look.hue) {
+        q.hueWholeCircle = 0;
+        q.hueStart = 0.9f, q.hueStartSoftness = 0.05f, q.hueEnd = 0.3f, q.hueEndSoftness = 0.05f;
+      }
+      if (look.luma) {
+        q.lumaStart = 0.2f, q.lumaStartSoftness = 0.1f, q.lumaEnd = 0.9f;
+        q.lumaEndSoftness = 0.05f;
+      }
+      q.soften = look.soften;
+      q.softenRadiusX = q.softenRadiusY = look.soften * 1.4142135f;
+      for (PixelFormatCode format : {kPixelFormatBGRA_8, kPixelFormatBGRA_16}) {
+        const std::vector<uint8_t> input = encoded(picture, format);
+        const int32_t rowBytes = picture.width * HX_BytesPerPixel(format);
+        const std::string name = std::string(look.name) + (sorted ? "" : ", unsorted points") +
+                                 ", format " + std::to_string(format);
+        CurveCorrectorFilterRenderer renderer;
+        std::vector<uint8_t> plain(input.size());
+        HXFilter::RenderTestForcePlainRows(true);
+        renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
+                              picture.width, picture.height, &settings.record);
+        HXFilter::RenderTestForcePlainRows(false);
+        EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
+        for (HXFilter::InstructionSet isa : sets) {
+          if (!HXFilter::processorHas(isa))
+            continue;
+          HXFilter::RenderTestCapInstructionSet(isa);
+          const std::string where = name + ", " + HXFilter::instructionSetName(isa);
+          std::vector<float> workingRow(4 * static_cast<size_t>(picture.width));
+          const HXFilter::FrameRegion region{input.data(), rowBytes, format,        nullptr,
+                                             rowBytes,     format,   picture.width, picture.height};
+          HXFilter::FramePlan plan;
+          ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << where;
+          EXPECT_EQ(plan.route(), HXFilter::FrameRoute::Rows) << where;
+          EXPECT_EQ(plan.instructionSet(), isa) << where;
+          EXPECT_NE(plan.correction().memos[0], nullptr) << where;
+          std::vector<uint8_t> fast(input.size());
+          renderer.CorrectFrame(input.data(), rowBytes, format, fast.data(), rowBytes, format,
+                                picture.width, picture.height, &settings.record);
+          std::vector<uint8_t> inPlace = input;
+          renderer.CorrectFrame(inPlace.data(), rowBytes, format, inPlace.data(), rowBytes, format,
+                                picture.width, picture.height, &settings.record);
+          EXPECT_TRUE(fast == plain) << where;
+          EXPECT_TRUE(inPlace == plain) << where << ", in place";
+        }
+        HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
       }
     }
   }
