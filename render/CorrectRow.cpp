@@ -30,11 +30,9 @@ inline float curvedValue(const CurveRef &channel, const CurveRef &master, float 
 template <int32_t CodeMax>
 inline float memoisedValue(float *memo, const CurveRef &channel, const CurveRef &master,
                            float value) {
-  const float scaled = value * static_cast<float>(CodeMax);
-  if (!(scaled >= 0.0f && scaled <= static_cast<float>(CodeMax)))
+  float *slot = curveMemoSlot<CodeMax>(memo, value);
+  if (slot == nullptr)
     return curvedValue(channel, master, value);
-  float *slot =
-      memo + kCurveMemoSlotFloats * static_cast<std::size_t>(static_cast<int32_t>(scaled + 0.5f));
   if (std::bit_cast<uint32_t>(slot[0]) == std::bit_cast<uint32_t>(value))
     return slot[1];
   const float curved = curvedValue(channel, master, value);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "imaging/ImageConversion.h"
+
 namespace HXFilter {
 
 namespace {
@@ -55,6 +57,7 @@ bool CurveMemos::take(CurvePath path, const CurveRef &red, const CurveRef &green
   for (float *&m : memos_)
     m = nullptr;
   block_.release();
+  path_ = CurvePath::Evaluated;
   const int32_t codeMax = memoCodeMax(path);
   if (codeMax <= 0)
     return false;
@@ -87,7 +90,59 @@ bool CurveMemos::take(CurvePath path, const CurveRef &red, const CurveRef &green
     }
     next += memoFloats;
   }
+  path_ = path;
   return true;
+}
+
+bool curveMemoLearningPays(CurvePath path, int64_t pixels) {
+  const int32_t codeMax = memoCodeMax(path);
+  return codeMax > 0 && pixels >= 8 * (static_cast<int64_t>(codeMax) + 1);
+}
+
+namespace {
+
+// Codes first to first + count − 1 as pixels (k, k, k, k) of the format, converted into
+// workingRow.
+template <typename Code>
+void convertCodes(int32_t first, int32_t count, int32_t number, float *workingRow) {
+  constexpr int32_t kChunk = 1024;
+  Code pixels[4 * kChunk];
+  for (int32_t done = 0; done < count; done += kChunk) {
+    const int32_t n = count - done < kChunk ? count - done : kChunk;
+    for (int32_t k = 0; k < n; ++k) {
+      for (int c = 0; c < 4; ++c)
+        pixels[4 * k + c] = static_cast<Code>(first + done + k);
+    }
+    IR_Convert(pixels, 0, number, workingRow + 4 * static_cast<std::size_t>(done), 0,
+               kIRFormatBGRA_Float, n, 1, 4);
+  }
+}
+
+} // namespace
+
+void CurveMemos::learnCodes(PixelFormatCode format, CurveMemoLearner learn, const CurveRef &master,
+                            const CurveRef &red, const CurveRef &green, const CurveRef &blue,
+                            float *workingRow, int32_t chunk) {
+  const int32_t codeMax = memoCodeMax(path_);
+  if (codeMax <= 0 || learn == nullptr || chunk <= 0)
+    return;
+  const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(format));
+  const CurveRef *curves[3] = {&red, &green, &blue};
+  for (int32_t first = 0; first <= codeMax; first += chunk) {
+    const int32_t count = codeMax + 1 - first < chunk ? codeMax + 1 - first : chunk;
+    if (codeMax == 255)
+      convertCodes<uint8_t>(first, count, number, workingRow);
+    else
+      convertCodes<uint16_t>(first, count, number, workingRow);
+    // The working layout is blue, green, red: channel c of the memos is float 2 − c.
+    for (int c = 0; c < 3; ++c) {
+      bool shared = false; // and then learnt with its first channel
+      for (int earlier = 0; earlier < c; ++earlier)
+        shared = shared || memos_[earlier] == memos_[c];
+      if (!shared)
+        learn(path_, memos_[c], *curves[c], master, workingRow + (2 - c), 4, count);
+    }
+  }
 }
 
 } // namespace HXFilter

@@ -17,4 +17,18 @@ CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSourc
   return nullptr;
 }
 
+CurveMemoLearner vectorMemoLearnerFor(InstructionSet set) {
+  switch (set) {
+  case InstructionSet::Baseline:
+    return &baseline::learnMemoValues;
+  case InstructionSet::AVX2:
+    return &avx2::learnMemoValues;
+  case InstructionSet::AVX512:
+    return &avx512::learnMemoValues;
+  case InstructionSet::Plain:
+    break;
+  }
+  return nullptr;
+}
+
 } // namespace HXFilter

@@ -4,23 +4,34 @@
 #pragma once
 
 #include "render/CorrectRow.h"
+#include "render/CurveMemo.h"
 #include "render/InstructionSet.h"
 
 namespace HXFilter {
 
 namespace baseline {
 CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves);
-}
+void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
+                     const float *values, int32_t stride, int32_t count);
+} // namespace baseline
 namespace avx2 {
 CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves);
-}
+void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
+                     const float *values, int32_t stride, int32_t count);
+} // namespace avx2
 namespace avx512 {
 CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves);
-}
+void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
+                     const float *values, int32_t stride, int32_t count);
+} // namespace avx512
 
 // The row of the set for the mode, weights and curve path; null for InstructionSet::Plain and
 // for CurvePath::Evaluated.
 CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights,
                                 CurvePath curves);
+
+// The memo learner of the set (a CurveMemoLearner, for curves of ascending points); null for
+// InstructionSet::Plain.
+CurveMemoLearner vectorMemoLearnerFor(InstructionSet set);
 
 } // namespace HXFilter

@@ -345,6 +345,31 @@ inline Floats memoised(float *memo, const CurveRef &channel, const CurveRef &mas
   return results;
 }
 
+// The memo slots of the values filled with their curved results, a vector of values at a time
+// through the evaluation above (points in ascending X); the last count % kLanes values take
+// the plain lookup, which learns them.
+template <CurvePath Path>
+void learnValues(float *memo, const CurveRef &channel, const CurveRef &master, const float *values,
+                 int32_t stride, int32_t count) {
+  constexpr int32_t codeMax = Path == CurvePath::Memo16 ? 65535 : 255;
+  const int32_t grouped = count - count % kLanes;
+  for (int32_t i = 0; i < grouped; i += kLanes) {
+    Floats v;
+    for (int k = 0; k < kLanes; ++k)
+      v[k] = values[static_cast<std::size_t>(i + k) * static_cast<std::size_t>(stride)];
+    const Floats curved = evaluate(master, evaluate(channel, v * 255.0f)) / 255.0f;
+    for (int k = 0; k < kLanes; ++k) {
+      if (float *slot = curveMemoSlot<codeMax>(memo, v[k])) {
+        slot[0] = v[k];
+        slot[1] = curved[k];
+      }
+    }
+  }
+  for (int32_t i = grouped; i < count; ++i)
+    memoisedCurveValue(Path, memo, channel, master,
+                       values[static_cast<std::size_t>(i) * static_cast<std::size_t>(stride)]);
+}
+
 template <OutputMode Mode, WeightSource Weights, CurvePath Path>
 void correctRow(const float *in, float *out, const float *weights, int32_t width,
                 const RowCorrection &c) {
@@ -441,6 +466,14 @@ template <OutputMode Mode> CorrectRowFunction rowFor(WeightSource weights, Curve
 }
 
 } // namespace
+
+void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
+                     const float *values, int32_t stride, int32_t count) {
+  if (path == CurvePath::Memo16)
+    learnValues<CurvePath::Memo16>(memo, channel, master, values, stride, count);
+  else if (path == CurvePath::Memo8)
+    learnValues<CurvePath::Memo8>(memo, channel, master, values, stride, count);
+}
 
 CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves) {
   switch (mode) {

@@ -1,6 +1,7 @@
 // The plan of one 1920x1080 frame with four curves: curve tables, route choice and, for the
 // integer BGRA formats, the code table built by running the chain over every code. The time
-// of the 16-bit build is the figure to hold against a whole frame's render.
+// of the 16-bit build is the figure to hold against a whole frame's render; with a luma window,
+// the curve memos learnt up front instead.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,9 +37,21 @@ HXFilter::CurveCorrectorSettings curvesOnly(const Curves &c) {
   return s;
 }
 
-void planFrame(benchmark::State &state, PixelFormatCode format) {
+// With a luma window the weights vary per pixel: the rows take the curve memos, which the plan
+// fills with every code of the format up front.
+HXFilter::CurveCorrectorSettings curvesLuma(const Curves &c) {
+  HXFilter::CurveCorrectorSettings s = curvesOnly(c);
+  s.qualifier.lumaStart = 0.1f, s.qualifier.lumaStartSoftness = 0.05f;
+  s.qualifier.lumaEnd = 0.9f, s.qualifier.lumaEndSoftness = 0.05f;
+  return s;
+}
+
+void planFrame(benchmark::State &state, PixelFormatCode format, bool lumaWindow) {
   const Curves curves;
-  const HXFilter::CurveCorrectorSettings settings = curvesOnly(curves);
+  const HXFilter::CurveCorrectorSettings settings =
+      lumaWindow ? curvesLuma(curves) : curvesOnly(curves);
+  const HXFilter::FrameRoute route =
+      lumaWindow ? HXFilter::FrameRoute::Rows : HXFilter::FrameRoute::CodeTable;
   const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
   std::vector<unsigned char> frame(static_cast<size_t>(rowBytes) * kHeight);
   std::vector<float> workingRow(4 * static_cast<size_t>(kWidth));
@@ -47,19 +60,25 @@ void planFrame(benchmark::State &state, PixelFormatCode format) {
   for (auto _ : state) {
     HXFilter::FramePlan plan;
     benchmark::DoNotOptimize(plan.prepare(region, settings, workingRow.data()));
-    if (plan.route() != HXFilter::FrameRoute::CodeTable) {
-      state.SkipWithError("the frame took no code table");
+    if (plan.route() != route) {
+      state.SkipWithError("the frame took another route");
       break;
     }
     benchmark::ClobberMemory();
   }
 }
 
-BENCHMARK_CAPTURE(planFrame, bgra, kPixelFormatBGRA_8)
+BENCHMARK_CAPTURE(planFrame, bgra, kPixelFormatBGRA_8, false)
     ->Name("FramePlan/bgra/curves")
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planFrame, Bgra, kPixelFormatBGRA_16)
+BENCHMARK_CAPTURE(planFrame, Bgra, kPixelFormatBGRA_16, false)
     ->Name("FramePlan/Bgra/curves")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planFrame, bgra_luma, kPixelFormatBGRA_8, true)
+    ->Name("FramePlan/bgra/curves_luma")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(planFrame, Bgra_luma, kPixelFormatBGRA_16, true)
+    ->Name("FramePlan/Bgra/curves_luma")
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/ImageConversion.h"
 #include "qualifier/QualifierKernels.h"
 #include "render/CorrectRow.h"
 #include "render/CurveEvaluation.h"
@@ -357,6 +358,77 @@ TEST_P(FastRows, GiveThePlainBits) {
             }
           }
         }
+      }
+    }
+  }
+}
+
+// Memos learnt up front, by the learner of every instruction set this processor has, for
+// curves of ascending points: every slot holds its code's value as the conversion gives it,
+// with the plain lookup's result for that value, and the vector memo rows on those memos give
+// the plain rows' bits on every code and on values that are no code. The codes are converted
+// in chunks that leave a remainder, and learnt in vectors that leave one.
+TEST_P(FastRows, LearntMemosHoldThePlainResults) {
+  const RowCorrection &plain = curves->correction;
+  if (!allPointsAscend(plain))
+    GTEST_SKIP() << "the learner evaluates curves of ascending points only";
+  const struct {
+    CurvePath path;
+    PixelFormatCode format;
+    int32_t chunk;
+  } memoFormats[] = {{CurvePath::Memo8, kPixelFormatBGRA_8, 37},
+                     {CurvePath::Memo16, kPixelFormatBGRA_16, 1001}};
+  for (const auto &f : memoFormats) {
+    const int32_t codeMax = HXFilter::memoCodeMax(f.path);
+    const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(f.format));
+    for (HXFilter::InstructionSet isa : kVectorSets) {
+      if (!HXFilter::processorHas(isa))
+        continue;
+      const std::string where =
+          std::string(pathName(f.path)) + ", " + HXFilter::instructionSetName(isa);
+      CurveMemos memos;
+      ASSERT_TRUE(memos.take(f.path, plain.red, plain.green, plain.blue));
+      std::vector<float> workingRow(4 * static_cast<size_t>(f.chunk));
+      memos.learnCodes(f.format, HXFilter::vectorMemoLearnerFor(isa), plain.master, plain.red,
+                       plain.green, plain.blue, workingRow.data(), f.chunk);
+      const HXFilter::CurveRef *channels[3] = {&plain.red, &plain.green, &plain.blue};
+      for (int c = 0; c < 3; ++c) {
+        CurveMemos fresh;
+        ASSERT_TRUE(fresh.take(f.path, plain.red, plain.green, plain.blue));
+        for (int32_t k = 0; k <= codeMax; ++k) {
+          // Code k in every channel, as the frame's rows convert it.
+          const uint16_t code16[4] = {static_cast<uint16_t>(k), static_cast<uint16_t>(k),
+                                      static_cast<uint16_t>(k), static_cast<uint16_t>(k)};
+          const uint8_t code8[4] = {static_cast<uint8_t>(k), static_cast<uint8_t>(k),
+                                    static_cast<uint8_t>(k), static_cast<uint8_t>(k)};
+          float value[4];
+          ASSERT_EQ(IR_Convert(codeMax == 255 ? static_cast<const void *>(code8) : code16, 0,
+                               number, value, 0, kIRFormatBGRA_Float, 1, 1, 4),
+                    0);
+          const float *slot = memos.memo(c) + HXFilter::kCurveMemoSlotFloats * k;
+          const float want = HXFilter::memoisedCurveValue(f.path, fresh.memo(c), *channels[c],
+                                                          plain.master, value[2 - c]);
+          ASSERT_EQ(std::bit_cast<uint32_t>(slot[0]), std::bit_cast<uint32_t>(value[2 - c]))
+              << where << ", channel " << c << ", code " << k;
+          ASSERT_EQ(std::bit_cast<uint32_t>(slot[1]), std::bit_cast<uint32_t>(want))
+              << where << ", channel " << c << ", code " << k;
+        }
+      }
+      RowCorrection fast = plain;
+      for (int c = 0; c < 3; ++c)
+        fast.memos[c] = memos.memo(c);
+      for (const PixelSet &set : pixelSets()) {
+        if (set.memo != CurvePath::Evaluated && set.memo != f.path)
+          continue;
+        const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
+        const std::vector<float> expected =
+            runRows(HXFilter::selectCorrectRow(OutputMode::Composite, WeightSource::Kernel,
+                                               CurvePath::Evaluated),
+                    set.pixels, weights, plain, false);
+        const std::vector<float> actual = runRows(
+            HXFilter::vectorRowFor(isa, OutputMode::Composite, WeightSource::Kernel, f.path),
+            set.pixels, weights, fast, false, 1);
+        EXPECT_TRUE(sameBits(expected, actual, set.pixels)) << where << ", " << set.name;
       }
     }
   }
