@@ -20,13 +20,14 @@ namespace hximaging {
 inline namespace HX_IMAGING_KERNELS {
 namespace vec256 { // 256-bit kernels: the AVX2 set, which the AVX-512 one includes
 
-// v·Scale clamped to 0..MaxCode, in single precision; lanes at a half-integer set ties. maxps
-// gives its second operand when the first is a NaN, so a NaN becomes 0, the zero code.
+// v·Scale in single precision, at most MaxCode; lanes at a half-integer set ties. minps gives
+// its second operand, here the value, when one is a NaN: a NaN, like a value below zero, then
+// converts to a negative integer (0x80000000 for a NaN or past the range), which the saturating
+// packs of storeCodes make 0, the zero code. A tie found below zero only costs time.
 template <class C> inline __m256 scaled(__m256 v, __m256 &ties) {
-  __m256 t = _mm256_mul_ps(v, _mm256_set1_ps(float(C::kScale)));
-  t = _mm256_max_ps(t, _mm256_setzero_ps());
-  t = _mm256_min_ps(t, _mm256_set1_ps(float(C::kMaxCode)));
-  // t ≥ 0, so t − floor(t) is exact.
+  const __m256 t = _mm256_min_ps(_mm256_set1_ps(float(C::kMaxCode)),
+                                 _mm256_mul_ps(v, _mm256_set1_ps(float(C::kScale))));
+  // For t ≥ 0, t − floor(t) is exact.
   const __m256 fraction =
       _mm256_sub_ps(t, _mm256_round_ps(t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
   ties = _mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_EQ_OQ);
@@ -39,15 +40,15 @@ template <class C> inline __m256i codesInDouble(__m256 v) {
   const __m256d scale = _mm256_set1_pd(C::kScale), maxCode = _mm256_set1_pd(C::kMaxCode);
   const auto four = [&](__m128 half) {
     __m256d s = _mm256_mul_pd(_mm256_cvtps_pd(half), scale);
-    s = _mm256_max_pd(s, _mm256_setzero_pd()); // a NaN becomes 0, as above
+    s = _mm256_max_pd(s, _mm256_setzero_pd()); // a NaN too: maxpd then gives its second operand
     s = _mm256_min_pd(s, maxCode);
     return _mm256_cvtpd_epi32(s);
   };
   return _mm256_setr_m128i(four(_mm256_castps256_ps128(v)), four(_mm256_extractf128_ps(v, 1)));
 }
 
-// 32 codes of 0..MaxCode to memory, in order; packs work within 128-bit lanes, hence the
-// permutes.
+// 32 codes to memory, in order, those below 0 as 0; packs work within 128-bit lanes, hence
+// the permutes.
 inline void storeCodes(const __m256i c[4], uint8_t *d) {
   const __m256i words01 = _mm256_packs_epi32(c[0], c[1]), words23 = _mm256_packs_epi32(c[2], c[3]);
   const __m256i bytes = _mm256_packus_epi16(words01, words23);
