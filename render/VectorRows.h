@@ -303,22 +303,14 @@ template <int Lanes = kLanes> inline uint32_t laneBits(Masks m) {
 }
 
 // The two floats of each lane's slot (slots holds slot numbers, each slot two floats side by
-// side): the slots' keys and their results. AVX2 gathers the pairs four at a time, a little
-// faster than loading them one by one; the other sets load them one by one.
-template <int Lanes = kLanes>
+// side): the slots' keys and their results. The pairs are loaded one by one: AVX2's gathers
+// measured no faster.
 inline void lookUpSlots(const float *memo, Masks slots, Floats *keys, Floats *results) {
   Floats pairs[2];
-  if constexpr (Lanes == 8) {
-    const auto *base = reinterpret_cast<const long long *>(memo);
-    const __m256i indices = (__m256i)slots;
-    pairs[0] = (Floats)_mm256_i32gather_epi64(base, _mm256_castsi256_si128(indices), 8);
-    pairs[1] = (Floats)_mm256_i32gather_epi64(base, _mm256_extracti128_si256(indices, 1), 8);
-  } else {
-    for (int k = 0; k < kLanes; ++k)
-      std::memcpy(reinterpret_cast<float *>(pairs) + 2 * k,
-                  memo + kCurveMemoSlotFloats * static_cast<std::size_t>(slots[k]),
-                  2 * sizeof(float));
-  }
+  for (int k = 0; k < kLanes; ++k)
+    std::memcpy(reinterpret_cast<float *>(pairs) + 2 * k,
+                memo + kCurveMemoSlotFloats * static_cast<std::size_t>(slots[k]),
+                2 * sizeof(float));
   *keys = shuffle(pairs[0], pairs[1], kEven);
   *results = shuffle(pairs[0], pairs[1], kOdd);
 }
@@ -404,18 +396,21 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       outB = outG = outR = w;
       outA = broadcast(1.0f);
     } else {
-      // Lanes at or below the threshold (or NaN) keep their colour.
+      // Lanes at or below the threshold (or NaN) keep their colour; a group with none to
+      // correct takes no curve at all.
       const Masks corrects = w > kWeightThreshold;
-      Floats redCurved, greenCurved, blueCurved;
-      if constexpr (Path == CurvePath::EvaluatedAscending) {
-        // Every lane is evaluated.
-        redCurved = evaluate(c.master, evaluate(c.red, r * 255.0f)) / 255.0f;
-        greenCurved = evaluate(c.master, evaluate(c.green, g * 255.0f)) / 255.0f;
-        blueCurved = evaluate(c.master, evaluate(c.blue, b * 255.0f)) / 255.0f;
-      } else {
-        redCurved = memoised<Path>(c.memos[0], c.red, c.master, r, corrects);
-        greenCurved = memoised<Path>(c.memos[1], c.green, c.master, g, corrects);
-        blueCurved = memoised<Path>(c.memos[2], c.blue, c.master, b, corrects);
+      Floats redCurved = r, greenCurved = g, blueCurved = b;
+      if (laneBits(corrects) != 0) {
+        if constexpr (Path == CurvePath::EvaluatedAscending) {
+          // Every lane is evaluated.
+          redCurved = evaluate(c.master, evaluate(c.red, r * 255.0f)) / 255.0f;
+          greenCurved = evaluate(c.master, evaluate(c.green, g * 255.0f)) / 255.0f;
+          blueCurved = evaluate(c.master, evaluate(c.blue, b * 255.0f)) / 255.0f;
+        } else {
+          redCurved = memoised<Path>(c.memos[0], c.red, c.master, r, corrects);
+          greenCurved = memoised<Path>(c.memos[1], c.green, c.master, g, corrects);
+          blueCurved = memoised<Path>(c.memos[2], c.blue, c.master, b, corrects);
+        }
       }
       const Floats r2 = select(corrects, blend(redCurved, r, w), r);
       const Floats g2 = select(corrects, blend(greenCurved, g, w), g);

@@ -363,15 +363,73 @@ TEST_P(FastRows, GiveThePlainBits) {
   }
 }
 
+// The vector rows of every instruction set this processor has, against the plain rows with
+// the bisection: each output mode, each weight source, rows of odd widths starting one float
+// off the vectors' alignment, into another row and in place.
+class VectorRows : public FastRows {};
+
+// The vector rows take curves of ascending points only; the plan keeps the others on the plain
+// rows.
+std::vector<CurveSet> ascendingCurveSets() {
+  std::vector<CurveSet> sets;
+  for (const CurveSet &set : curveSets()) {
+    bool ascending = true;
+    for (const auto &curve : set.curves) {
+      for (size_t i = 1; i < curve.size(); ++i)
+        ascending = ascending && curve[i - 1].x <= curve[i].x;
+    }
+    if (ascending)
+      sets.push_back(set);
+  }
+  return sets;
+}
+
+TEST_P(VectorRows, GiveThePlainBits) {
+  const RowCorrection &plain = curves->correction;
+  ASSERT_TRUE(allPointsAscend(plain));
+  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
+                                           HXFilter::InstructionSet::AVX2,
+                                           HXFilter::InstructionSet::AVX512};
+  for (const PixelSet &set : pixelSets()) {
+    const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
+    for (OutputMode mode : kModes) {
+      for (WeightSource source :
+           {WeightSource::Kernel, WeightSource::Plane, WeightSource::Constant}) {
+        for (float constant : {0.5f, 0.001f, kNaN}) {
+          if (source != WeightSource::Constant && constant != 0.5f)
+            continue;
+          RowCorrection c = plain;
+          c.constantWeight = constant;
+          const std::vector<float> expected =
+              runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
+                      weights, c, false, 0);
+          for (HXFilter::InstructionSet isa : sets) {
+            if (!HXFilter::processorHas(isa))
+              continue;
+            for (bool inPlace : {false, true}) {
+              const std::vector<float> actual =
+                  runRows(HXFilter::vectorRowFor(isa, mode, source, CurvePath::EvaluatedAscending),
+                          set.pixels, weights, c, inPlace, 1);
+              EXPECT_TRUE(sameBits(expected, actual, set.pixels))
+                  << set.name << ", " << modeName(mode) << ", weights " << static_cast<int>(source)
+                  << " (" << constant << "), " << HXFilter::instructionSetName(isa)
+                  << (inPlace ? ", in place" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Memos learnt up front, by the learner of every instruction set this processor has, for
 // curves of ascending points: every slot holds its code's value as the conversion gives it,
 // with the plain lookup's result for that value, and the vector memo rows on those memos give
 // the plain rows' bits on every code and on values that are no code. The codes are converted
 // in chunks that leave a remainder, and learnt in vectors that leave one.
-TEST_P(FastRows, LearntMemosHoldThePlainResults) {
+TEST_P(VectorRows, LearntMemosHoldThePlainResults) {
   const RowCorrection &plain = curves->correction;
-  if (!allPointsAscend(plain))
-    GTEST_SKIP() << "the learner evaluates curves of ascending points only";
+  ASSERT_TRUE(allPointsAscend(plain)); // the learner's evaluation needs them
   const struct {
     CurvePath path;
     PixelFormatCode format;
@@ -429,65 +487,6 @@ TEST_P(FastRows, LearntMemosHoldThePlainResults) {
             HXFilter::vectorRowFor(isa, OutputMode::Composite, WeightSource::Kernel, f.path),
             set.pixels, weights, fast, false, 1);
         EXPECT_TRUE(sameBits(expected, actual, set.pixels)) << where << ", " << set.name;
-      }
-    }
-  }
-}
-
-// The vector rows of every instruction set this processor has, against the plain rows with
-// the bisection: each output mode, each weight source, rows of odd widths starting one float
-// off the vectors' alignment, into another row and in place.
-class VectorRows : public FastRows {};
-
-// The vector rows take curves of ascending points only; the plan keeps the others on the plain
-// rows.
-std::vector<CurveSet> ascendingCurveSets() {
-  std::vector<CurveSet> sets;
-  for (const CurveSet &set : curveSets()) {
-    bool ascending = true;
-    for (const auto &curve : set.curves) {
-      for (size_t i = 1; i < curve.size(); ++i)
-        ascending = ascending && curve[i - 1].x <= curve[i].x;
-    }
-    if (ascending)
-      sets.push_back(set);
-  }
-  return sets;
-}
-
-TEST_P(VectorRows, GiveThePlainBits) {
-  const RowCorrection &plain = curves->correction;
-  ASSERT_TRUE(allPointsAscend(plain));
-  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
-                                           HXFilter::InstructionSet::AVX2,
-                                           HXFilter::InstructionSet::AVX512};
-  for (const PixelSet &set : pixelSets()) {
-    const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
-    for (OutputMode mode : kModes) {
-      for (WeightSource source :
-           {WeightSource::Kernel, WeightSource::Plane, WeightSource::Constant}) {
-        for (float constant : {0.5f, 0.001f, kNaN}) {
-          if (source != WeightSource::Constant && constant != 0.5f)
-            continue;
-          RowCorrection c = plain;
-          c.constantWeight = constant;
-          const std::vector<float> expected =
-              runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
-                      weights, c, false, 0);
-          for (HXFilter::InstructionSet isa : sets) {
-            if (!HXFilter::processorHas(isa))
-              continue;
-            for (bool inPlace : {false, true}) {
-              const std::vector<float> actual =
-                  runRows(HXFilter::vectorRowFor(isa, mode, source, CurvePath::EvaluatedAscending),
-                          set.pixels, weights, c, inPlace, 1);
-              EXPECT_TRUE(sameBits(expected, actual, set.pixels))
-                  << set.name << ", " << modeName(mode) << ", weights " << static_cast<int>(source)
-                  << " (" << constant << "), " << HXFilter::instructionSetName(isa)
-                  << (inPlace ? ", in place" : "");
-            }
-          }
-        }
       }
     }
   }
