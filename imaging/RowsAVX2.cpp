@@ -1,19 +1,17 @@
 // The twins built with this file's own target flags (AVX2); chosen only on a processor
-// that has the set. Decoding an integer BGRA row is the plain loop, which the compiler
-// vectorises to the set's full width; encoding one is the AVX2 encoder (EncodeAVX2.h); every
-// other conversion is the SSE2 twin, which beats what the compiler makes of its plain loop.
+// that has the set. Eight pixels at a time (RowKernelsAVX2.h); encoding the full-range BGRA
+// formats is one run of values (EncodeAVX2.h).
 #define HX_IMAGING_KERNELS avx2
 #include "imaging/EncodeAVX2.h"
-#include "imaging/FastRowKernels.h"
+#include "imaging/RowKernelsAVX2.h"
 #include "imaging/RowsTable.h"
 
 namespace hximaging {
 
 namespace {
 
-template <class L> constexpr RowSet widerCoding(int32_t number) {
-  RowSet set = fast::rowSetOf<L>(number);
-  set.toBGRAFloat = &convertRow<L, BGRAFloatLayout>;
+template <class L> constexpr RowSet fullRangeBGRA(int32_t number) {
+  RowSet set = vec256::rowSetOf<L>(number);
   set.fromBGRAFloat = &vec256::encodeRow<L>;
   return set;
 }
@@ -21,14 +19,14 @@ template <class L> constexpr RowSet widerCoding(int32_t number) {
 } // namespace
 
 const RowSet kAVX2RowSets[kRowSetCount] = {
-    fast::rowSetOf<BGRAFloatLayout>(kIRFormatBGRA_Float),
-    widerCoding<BGRA16Layout>(kIRFormatBGRA_16),
-    widerCoding<BGRA8Layout>(kIRFormatBGRA_8),
-    fast::rowSetOf<VUYA601FloatLayout>(kIRFormatVUYA601_Float),
-    fast::rowSetOf<VUYA709FloatLayout>(kIRFormatVUYA709_Float),
-    fast::rowSetOf<VUYA601_16Layout>(kIRFormatVUYA601_16),
-    fast::rowSetOf<VUYA601_8Layout>(kIRFormatVUYA601_8),
-    fast::rowSetOf<VUYA709_8Layout>(kIRFormatVUYA709_8),
+    vec256::rowSetOf<BGRAFloatLayout>(kIRFormatBGRA_Float),
+    fullRangeBGRA<BGRA16Layout>(kIRFormatBGRA_16),
+    fullRangeBGRA<BGRA8Layout>(kIRFormatBGRA_8),
+    vec256::rowSetOf<VUYA601FloatLayout>(kIRFormatVUYA601_Float),
+    vec256::rowSetOf<VUYA709FloatLayout>(kIRFormatVUYA709_Float),
+    vec256::rowSetOf<VUYA601_16Layout>(kIRFormatVUYA601_16),
+    vec256::rowSetOf<VUYA601_8Layout>(kIRFormatVUYA601_8),
+    vec256::rowSetOf<VUYA709_8Layout>(kIRFormatVUYA709_8),
 };
 
 } // namespace hximaging

@@ -2,8 +2,8 @@
 // double precision could part: the floats on both sides of every rounding boundary (k + 0.5) and
 // at every code, and the specials; under each rounding mode and with denormals flushed, as a
 // host may set them. The full-range formats through the library's own twins of every set this
-// processor has; the video-range codings, which only the SSE2 twin encodes in single
-// precision, through that twin built here on uniform layouts of each coding.
+// processor has; the video-range codings through the SSE2 and AVX2 twins of the row kernels,
+// built on layouts of one coding (the library's own hold them only behind a colour matrix).
 #define HX_IMAGING_KERNELS encoding_edge_test
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "imaging/ImageConversion.h"
 #include "imaging/RowConversions.h"
 #include "imaging/RowKernelsSSE2.h"
+#include "tests/imaging/UniformEncoders.h"
 
 namespace {
 
@@ -163,19 +164,24 @@ TEST(EncodingEdges, FullRangeFormatsGiveThePlainCodesInEverySetAndMode) {
 
 template <class C> using Uniform = Layout<C, C, C, C, Space::BGRA>;
 
-template <class C> void expectSameCodesOfCoding(const char *what) {
+template <class C>
+void expectSameCodesOfCoding(imaging_test::VideoCoding coding, const char *what) {
   const std::vector<float> values = edgeValues(C::kZeroCode, C::kScale, C::kMaxCode);
   ASSERT_GT(halfIntegerCount(values, C::kZeroCode, C::kScale, C::kMaxCode), 0u) << what;
-  expectSameCodes<typename C::Storage>(&convertRow<BGRAFloatLayout, Uniform<C>>,
-                                       &sse2::convertRow<BGRAFloatLayout, Uniform<C>>, values,
-                                       what);
+  const RowConversion plain = &convertRow<BGRAFloatLayout, Uniform<C>>;
+  expectSameCodes<typename C::Storage>(plain, &sse2::convertRow<BGRAFloatLayout, Uniform<C>>,
+                                       values, what);
+  if (processorHas(KernelSet::AVX2))
+    expectSameCodes<typename C::Storage>(plain, imaging_test::avx2UniformEncoder(coding), values,
+                                         what);
 }
 
 TEST(EncodingEdges, VideoRangeCodingsGiveThePlainCodesInEveryMode) {
-  expectSameCodesOfCoding<Luma8>("Luma8");
-  expectSameCodesOfCoding<Chroma8>("Chroma8");
-  expectSameCodesOfCoding<Luma16>("Luma16");
-  expectSameCodesOfCoding<Chroma16>("Chroma16");
+  using imaging_test::VideoCoding;
+  expectSameCodesOfCoding<Luma8>(VideoCoding::Luma8, "Luma8");
+  expectSameCodesOfCoding<Chroma8>(VideoCoding::Chroma8, "Chroma8");
+  expectSameCodesOfCoding<Luma16>(VideoCoding::Luma16, "Luma16");
+  expectSameCodesOfCoding<Chroma16>(VideoCoding::Chroma16, "Chroma16");
 }
 
 } // namespace
