@@ -302,17 +302,30 @@ template <int Lanes = kLanes> inline uint32_t laneBits(Masks m) {
     return static_cast<uint32_t>(_mm512_movepi32_mask((__m512i)m));
 }
 
+// Lane k's slot pair is loaded where one in-lane shuffle of the two vectors of pairs (shufps)
+// takes the keys, and another the results, out in lane order: within each 128-bit block the
+// first vector holds lanes 4q and 4q + 1, the second lanes 4q + 2 and 4q + 3.
+constexpr std::size_t pairSpot(int k) {
+  return static_cast<std::size_t>(2 * (k / 4 * 2 + k % 2) + (k / 2 % 2) * kLanes);
+}
+template <std::size_t... K> constexpr Masks pairPickMask(int32_t which, std::index_sequence<K...>) {
+  return Masks{
+      static_cast<int32_t>((K % 4 < 2 ? 0 : kLanes) + 4 * (K / 4) + 2 * (K % 2) + which)...};
+}
+constexpr Masks kPickKeys = pairPickMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kPickResults = pairPickMask(1, std::make_index_sequence<kLanes>{});
+
 // The two floats of each lane's slot (slots holds slot numbers, each slot two floats side by
 // side): the slots' keys and their results. The pairs are loaded one by one: AVX2's gathers
 // measured no faster.
 inline void lookUpSlots(const float *memo, Masks slots, Floats *keys, Floats *results) {
   Floats pairs[2];
   for (int k = 0; k < kLanes; ++k)
-    std::memcpy(reinterpret_cast<float *>(pairs) + 2 * k,
+    std::memcpy(reinterpret_cast<float *>(pairs) + pairSpot(k),
                 memo + kCurveMemoSlotFloats * static_cast<std::size_t>(slots[k]),
                 2 * sizeof(float));
-  *keys = shuffle(pairs[0], pairs[1], kEven);
-  *results = shuffle(pairs[0], pairs[1], kOdd);
+  *keys = shuffle(pairs[0], pairs[1], kPickKeys);
+  *results = shuffle(pairs[0], pairs[1], kPickResults);
 }
 
 // memoisedValue of CorrectRow.cpp lane by lane, for the lanes of wanted (the others' results
