@@ -75,10 +75,25 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
 
   const bool plainRows = plainRowsForced();
   const int64_t pixels = static_cast<int64_t>(region.width) * static_cast<int64_t>(region.height);
+  bool ascending = true;
+  for (const CurveRef &curve : curves)
+    ascending = ascending && (curve.x == nullptr || pointsAscend(curve.x, curve.n));
+  const CurvePath evaluated =
+      ascending && !plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
+  // The widest vector rows the processor has, for curves of ascending points.
+  const InstructionSet widest = plainRows ? InstructionSet::Plain : chosenInstructionSet();
+  // Whether the vector rows can compute this kernel's weights lane by lane, should the
+  // weights come from the kernel.
+  const bool kernelInLanes = widest != InstructionSet::Plain &&
+                             evaluated == CurvePath::EvaluatedAscending &&
+                             vectorKernelSettings(qualifier, &vectorKernel_);
 
   // The kernel cache, where the kernel is costly and the frame big enough for colours to
   // repeat: it stands in for the kernel. Without room for it the kernel is called directly.
-  if (!plainRows && kernelCachePays(qualifier.kernelIndex(), pixels) &&
+  // Rows that compute the kernel lane by lane outrun it, unless the mask pre-pass, which
+  // calls the kernel pixel by pixel, needs it.
+  const bool weightsInLanes = kernelInLanes && !(qualifier.soften > 0.0f);
+  if (!plainRows && !weightsInLanes && kernelCachePays(qualifier.kernelIndex(), pixels) &&
       kernelCache_.take(correction_.kernel, qualifier)) {
     correction_.kernel = kernelCache_.kernel();
     correction_.qualifier = kernelCache_.settings();
@@ -108,13 +123,6 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   }
 
   const OutputMode mode = outputModeOf(settings.viewMode);
-  bool ascending = true;
-  for (const CurveRef &curve : curves)
-    ascending = ascending && (curve.x == nullptr || pointsAscend(curve.x, curve.n));
-  const CurvePath evaluated =
-      ascending && !plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
-  // The widest vector rows the processor has, for curves of ascending points.
-  const InstructionSet widest = plainRows ? InstructionSet::Plain : chosenInstructionSet();
   const auto evaluatedRow = [&](InstructionSet *set) {
     if (evaluated == CurvePath::EvaluatedAscending) {
       if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, evaluated)) {
@@ -142,11 +150,8 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     }
   }
 
-  // A kernel without the hue test is computed lane by lane in the vector rows, which then
-  // beat the memos' scalar rows.
-  const bool vectorKernel =
-      widest != InstructionSet::Plain && evaluated == CurvePath::EvaluatedAscending &&
-      weights == WeightSource::Kernel && vectorKernelSettings(qualifier, &vectorKernel_);
+  // A kernel computed lane by lane in the vector rows, which then beat the memos' scalar rows.
+  const bool vectorKernel = kernelInLanes && weights == WeightSource::Kernel;
 
   // Curve memos for integer sources, unless no pixel is corrected; else the evaluation.
   const bool correctsPixels =

@@ -1,14 +1,16 @@
 #include "render/VectorKernelSettings.h"
 
 #include <cmath>
+#include <limits>
 
 #include "qualifier/ColorHelpers.h"
+#include "render/VectorArcTangentCheck.h"
 
 namespace HXFilter {
 
 namespace {
 
-VectorRange rangeOf(float lowOuter, float start, float end, float highOuter) {
+VectorRange rangeOf(float lowOuter, float start, float end, float highOuter, bool linear) {
   VectorRange r{};
   r.lowOuter = lowOuter, r.start = start, r.end = end;
   // insideWindow's tests on the settings alone.
@@ -23,7 +25,8 @@ VectorRange rangeOf(float lowOuter, float start, float end, float highOuter) {
   r.riseReciprocal = reciprocalEstimate(r.riseWidth);
   r.fallWidth = wrapOnce(highOuter - end);
   r.fallReciprocal = reciprocalEstimate(r.fallWidth);
-  r.oneMinusEnd = 1.0f - end;
+  // No d passes an infinite bound, NaN included, as no d meets the test the hue leaves out.
+  r.oneMinusEnd = linear ? 1.0f - end : std::numeric_limits<float>::infinity();
   return r;
 }
 
@@ -31,7 +34,8 @@ VectorRange rangeOf(float lowOuter, float start, float end, float highOuter) {
 
 bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
   const uint32_t index = q.kernelIndex();
-  if ((index & SkipHue) == 0)
+  s->testHue = (index & SkipHue) == 0;
+  if (s->testHue && !vectorArcTangentAgrees())
     return false;
   s->testLuma = (index & SkipLuma) == 0;
   s->testSaturation = (index & SkipSaturation) == 0;
@@ -39,9 +43,12 @@ bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
   s->thin = (index & ThinEdges) != 0;
   s->invertMask = (index & InvertMask) != 0;
   s->luma = rangeOf(q.lumaStart - q.lumaStartSoftness, q.lumaStart, q.lumaEnd,
-                    q.lumaEnd + q.lumaEndSoftness);
+                    q.lumaEnd + q.lumaEndSoftness, true);
   s->saturation = rangeOf(q.saturationStart - q.saturationStartSoftness, q.saturationStart,
-                          q.saturationEnd, q.saturationEnd + q.saturationEndSoftness);
+                          q.saturationEnd, q.saturationEnd + q.saturationEndSoftness, true);
+  // The hue's outer bounds wrapped onto the circle, as hueRange has them.
+  s->hue = rangeOf(wrapTurn(q.hueStart - q.hueStartSoftness), q.hueStart, q.hueEnd,
+                   wrapTurn(q.hueEnd + q.hueEndSoftness), false);
   s->thinningExponent = thinningExponent(q.edgeThinning);
   s->thinningIsIdentity = std::fabs(s->thinningExponent - 1.0f) < 0x1p-17f;
   return true;

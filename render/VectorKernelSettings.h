@@ -1,7 +1,7 @@
-// What the vector rows need to compute a kernel's weight in every lane, for the kernels that
-// leave the hue out (the hue's arc tangent stays the C library's, one call per pixel, in the
-// plain kernel). Everything here is the same for every pixel: the plain kernel recomputes it
-// per pixel and gets these very values, so the vector rows take them ready-made.
+// What the vector rows need to compute a kernel's weight in every lane. Everything here is the
+// same for every pixel: the plain kernel recomputes it per pixel and gets these very values,
+// so the vector rows take them ready-made. Kernels with the hue test qualify only where the
+// vector arc tangent has the C library's bits (VectorArcTangentCheck.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace HXFilter {
 
-// One soft window (rangeMembership of the plain kernel), linear (not wrapped).
+// One soft window (rangeMembership of the plain kernel).
 struct VectorRange {
   float lowOuter, start, end;
   // insideWindow: 0 never inside, 1 always inside, 2 inside when 0 <= d <= windowWidth.
@@ -18,18 +18,19 @@ struct VectorRange {
   float windowWidth;
   float riseWidth, riseReciprocal; // risingRamp's w and its reciprocal estimate
   float fallWidth, fallReciprocal; // fallingRamp's w and its reciprocal estimate
-  float oneMinusEnd;               // fallingRamp's linear bound
+  float oneMinusEnd;               // fallingRamp's linear bound; infinite on the hue circle
 };
 
 struct VectorKernelSettings {
-  bool testLuma, testSaturation, invertLimitColor, thin, invertMask;
-  VectorRange luma, saturation;
+  bool testLuma, testSaturation, testHue, invertLimitColor, thin, invertMask;
+  VectorRange luma, saturation, hue;
   bool thinningIsIdentity; // fastPow's exponent within 2^-17 of 1: the weight is kept
   float thinningExponent;
 };
 
-// The settings of the qualifier's kernel for the vector rows, when its kernel index leaves the
-// hue test out; false otherwise (the rows then call the plain kernel).
+// The settings of the qualifier's kernel for the vector rows; false when its kernel tests the
+// hue and the vector arc tangent may differ from the C library's (the rows then call the
+// plain kernel).
 bool vectorKernelSettings(const QualifierSettings &qualifier, VectorKernelSettings *settings);
 
 } // namespace HXFilter

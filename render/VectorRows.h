@@ -25,6 +25,7 @@
 
 #include "render/CorrectRow.h"
 #include "render/CurveMemo.h"
+#include "render/VectorArcTangent.h"
 #include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
 
@@ -178,10 +179,10 @@ inline void storePixels(const Channels &ch, float *p) {
   store(shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
 }
 
-// ---- The kernels that leave the hue out, lane by lane ----
+// ---- The kernels, lane by lane ----
 // The plain kernel's steps (qualifier/ColorHelpers.h) with its branches on a pixel as selects
 // and its branches on the settings taken once; the conversions and the square root are the
-// same instructions in vector form.
+// same instructions in vector form, the arc tangent the C library's (VectorArcTangent.h).
 
 template <int Lanes = kLanes> inline Floats squareRoot(Floats v) {
   if constexpr (Lanes == 4)
@@ -247,7 +248,7 @@ inline Floats fastPow(Floats a, float b) {
   return select((a == 0.0f) | (a != a), a, r);
 }
 
-// rangeMembership of a linear window.
+// rangeMembership of a window, linear or on the hue circle (the settings' bound tells).
 inline Floats rangeOf(const VectorRange &w, Floats x) {
   Masks inside;
   if (w.insideMode == 0) {
@@ -274,6 +275,15 @@ inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
   return inverted ? unitClamp(1.0f - rangeOf(w, x)) : unitClamp(rangeOf(w, x));
 }
 
+// hueOf: the angle in the (Cr, −Cb) plane, in turns.
+inline Floats hueOf(Floats cb, Floats cr) {
+  const Floats y = (cb * -0.9475003f) - (cr * 0.31975487f);
+  const Floats x = (cr * 0.9475003f) + (cb * -0.31975487f);
+  Floats a = arcTangent<Floats, Masks>(y, x);
+  a = select(a < 0.0f, a + 6.2831855f, a);
+  return unitClamp(a * 0.15915494f);
+}
+
 inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats cb, Floats cr) {
   Floats w = broadcast(1.0f);
   if (k.testLuma)
@@ -282,6 +292,10 @@ inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats c
     const Floats v = unitClamp(squareRoot(cb * cb + cr * cr) * 1.4142135f);
     const Floats m = membership(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
+  }
+  if (k.testHue) {
+    const Floats m = membership(k.hue, hueOf(cb, cr), k.invertLimitColor);
+    w = k.testLuma || k.testSaturation ? m * w : m;
   }
   if (k.thin && !k.thinningIsIdentity)
     w = fastPow(w, k.thinningExponent);
@@ -474,6 +488,14 @@ template <OutputMode Mode> CorrectRowFunction rowFor(WeightSource weights, Curve
 }
 
 } // namespace
+
+void arcTangents(const float *y, const float *x, float *out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    store(arcTangent<Floats, Masks>(load(y + i), load(x + i)), out + i);
+  for (; i < n; ++i)
+    out[i] = atan2f(y[i], x[i]);
+}
 
 void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
                      const float *values, int32_t stride, int32_t count) {

@@ -492,10 +492,11 @@ TEST_P(VectorRows, LearntMemosHoldThePlainResults) {
   }
 }
 
-// The vector rows' own weights for every kernel that leaves the hue out, against the plain
-// kernel called per pixel: every switch set (luma and saturation tests, inverted limit,
-// thinning, inverted mask), windows of several shapes, in the mask view (the weights
-// themselves) and the composite, under every instruction set this processor has.
+// The vector rows' own weights for every kernel, against the plain kernel called per pixel:
+// every switch set (hue, luma and saturation tests, inverted limit, thinning, inverted mask),
+// windows of several shapes (on the hue circle: wrapping past 0 and with softness wrapped
+// onto it), in the mask view (the weights themselves) and the composite, under every
+// instruction set this processor has.
 TEST(VectorKernels, GiveThePlainKernelsBits) {
   struct Window {
     const char *name;
@@ -518,16 +519,18 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
   const rendertest::PreparedCurves curves(settings.record);
+  constexpr uint32_t kNoTest = HXFilter::SkipHue | HXFilter::SkipLuma | HXFilter::SkipSaturation;
   for (uint32_t switches = 0; switches < 64; ++switches) {
-    if ((switches & HXFilter::SkipHue) == 0 ||
-        (switches & (HXFilter::SkipLuma | HXFilter::SkipSaturation)) ==
-            (HXFilter::SkipLuma | HXFilter::SkipSaturation))
-      continue; // the hue test, or no test at all (the constant weight)
+    if ((switches & kNoTest) == kNoTest)
+      continue; // no test at all: the constant weight
     for (const Window &luma : windows) {
       const Window &saturation = windows[(&luma - windows + switches) % std::size(windows)];
+      const Window &hue = windows[(&luma - windows + 2 * switches + 1) % std::size(windows)];
       for (float thinning : {35.0f, -80.0f, 1e-4f}) {
         HXFilter::QualifierSettings q = settings.record.qualifier;
-        q.hueWholeCircle = 1;
+        q.hueWholeCircle = (switches & HXFilter::SkipHue) ? 1 : 0;
+        q.hueStartSoftness = hue.startSoftness, q.hueStart = hue.start;
+        q.hueEnd = hue.end, q.hueEndSoftness = hue.endSoftness;
         q.invertMode = (switches & HXFilter::InvertMask)         ? 3
                        : (switches & HXFilter::InvertLimitColor) ? 2
                                                                  : 1;
@@ -571,7 +574,7 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
                         colours, weights, fast, false, 1);
             ASSERT_TRUE(sameBits(expected, actual, colours))
                 << "kernel " << switches << ", luma window " << luma.name << ", saturation window "
-                << saturation.name << ", thinning " << q.edgeThinning << ", " << modeName(mode)
+                << saturation.name << ", hue window " << hue.name << ", thinning " << q.edgeThinning << ", " << modeName(mode)
                 << ", " << HXFilter::instructionSetName(isa);
           }
         }
