@@ -22,6 +22,7 @@ struct CurveRef {
 inline constexpr float kWeightThreshold = 0.001f;
 
 struct VectorKernelSettings;
+struct KernelCacheEntry;
 
 // What the rows of one frame share.
 struct RowCorrection {
@@ -39,6 +40,9 @@ struct RowCorrection {
   // For the vector rows: the kernel's weights lane by lane, when its kernel leaves the hue out
   // (VectorKernelSettings.h); null to call the kernel per pixel. The plain rows never read it.
   const VectorKernelSettings *vectorKernel = nullptr;
+  // For the vector rows with vectorKernel: the frame's kernel cache (KernelCache.h), looked up
+  // and filled lane by lane; null to compute every weight.
+  KernelCacheEntry *kernelCache = nullptr;
 };
 
 enum class OutputMode { Composite, Luma, Mask };

@@ -20,7 +20,7 @@ int32_t imageRendererFormat(PixelFormatCode code) {
 
 // The kernel's weights of every pixel into mask, blurred along rows and then along columns;
 // scratch is the second plane the blur needs.
-void buildSoftenedMask(const FrameRegion &region, float *workingRow,
+void buildSoftenedMask(const FrameRegion &region, float *workingRow, MaskRowFunction maskRow,
                        const RowCorrection &correction, float *mask, float *scratch) {
   const int32_t width = region.width;
   for (int32_t y = 0; y < region.height; ++y) {
@@ -33,8 +33,8 @@ void buildSoftenedMask(const FrameRegion &region, float *workingRow,
       IR_Convert(sourceRow, 0, imageRendererFormat(region.sourceFormat), workingRow, 0,
                  kIRFormatVUYA601_Float, width, 1, 4);
     }
-    MaskRowFromVUYA(vuya, mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                    width, correction);
+    maskRow(vuya, mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), width,
+            correction);
   }
   const int32_t planeRowBytes = width * static_cast<int32_t>(sizeof(float));
   const QualifierSettings &q = *correction.qualifier;
@@ -89,15 +89,14 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
                              vectorKernelSettings(qualifier, &vectorKernel_);
 
   // The kernel cache, where the kernel is costly and the frame big enough for colours to
-  // repeat: it stands in for the kernel. Without room for it the kernel is called directly.
-  // Rows that compute the kernel lane by lane outrun it, unless the mask pre-pass, which
-  // calls the kernel pixel by pixel, needs it.
-  const bool weightsInLanes = kernelInLanes && !(qualifier.soften > 0.0f);
-  if (!plainRows && !weightsInLanes && kernelCachePays(qualifier.kernelIndex(), pixels) &&
+  // repeat: it stands in for the kernel, and rows that compute the kernel lane by lane look
+  // it up lane by lane. Without room for it the kernel is called directly.
+  if (!plainRows && kernelCachePays(qualifier.kernelIndex(), pixels) &&
       kernelCache_.take(correction_.kernel, qualifier)) {
     correction_.kernel = kernelCache_.kernel();
     correction_.qualifier = kernelCache_.settings();
   }
+  KernelCacheEntry *const laneCache = kernelInLanes ? kernelCache_.entries() : nullptr;
 
   // Mask pre-pass. Without room for its two planes the weights come from the kernel pixel by
   // pixel instead, unsoftened.
@@ -106,7 +105,14 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     std::size_t elements = 0;
     if (maskPlaneElements(region.width, region.height, &elements) && mask_.take(elements, true) &&
         scratch.take(elements, true)) {
-      buildSoftenedMask(region, workingRow, correction_, mask_.data(), scratch.data());
+      RowCorrection maskCorrection = correction_;
+      MaskRowFunction maskRow = &MaskRowFromVUYA;
+      if (kernelInLanes) {
+        maskCorrection.vectorKernel = &vectorKernel_;
+        maskCorrection.kernelCache = laneCache;
+        maskRow = vectorMaskRowFor(widest);
+      }
+      buildSoftenedMask(region, workingRow, maskRow, maskCorrection, mask_.data(), scratch.data());
     } else {
       mask_.release();
     }
@@ -179,8 +185,10 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   } else {
     correctRow_ = selectCorrectRow(mode, weights, curvePath);
   }
-  if (vectorKernel && instructionSet_ != InstructionSet::Plain)
+  if (vectorKernel && instructionSet_ != InstructionSet::Plain) {
     correction_.vectorKernel = &vectorKernel_;
+    correction_.kernelCache = laneCache;
+  }
   return true;
 }
 

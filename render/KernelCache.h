@@ -65,6 +65,8 @@ public:
   // What to call in place of the kernel and its settings, while the cache is held.
   QualifierKernel kernel() const { return &cachedKernel; }
   const QualifierSettings *settings() const { return &settings_.qualifier; }
+  // The entries themselves, for rows that look them up lane by lane.
+  KernelCacheEntry *entries() const { return settings_.entries; }
 
 private:
   CachedKernelSettings settings_{};

@@ -68,10 +68,9 @@ template <class F, class M> F arcTangent(F y, F x) {
 
   // y = ±0: ±0 for x > 0 (or +0), ±pi for x < 0.
   const M zeroY = (iy == 0) & ~notANumber & ~xIsOne;
-  const F zeroYResult =
-      xNegative ? (yNegative ? constant<F>(kMinusPi) - constant<F>(kTiny)
-                             : constant<F>(kTiny) + constant<F>(kPi))
-                : y;
+  const F zeroYResult = xNegative ? (yNegative ? constant<F>(kMinusPi) - constant<F>(kTiny)
+                                               : constant<F>(kTiny) + constant<F>(kPi))
+                                  : y;
   // x = ±0, y not: ±pi/2.
   const M zeroX = (ix == 0) & (iy != 0) & ~notANumber & ~xIsOne;
   const F zeroXResult = yNegative ? constant<F>(kMinusHalfPi) - constant<F>(kTiny)

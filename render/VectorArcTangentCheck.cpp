@@ -46,8 +46,8 @@ private:
       float out[kBatch];
       sets_[s](ys_, xs_, out, kBatch);
       for (std::size_t i = 0; i < kBatch; ++i)
-        same_ = same_ && std::bit_cast<uint32_t>(out[i]) ==
-                             std::bit_cast<uint32_t>(atan2f(ys_[i], xs_[i]));
+        same_ = same_ &&
+                std::bit_cast<uint32_t>(out[i]) == std::bit_cast<uint32_t>(atan2f(ys_[i], xs_[i]));
     }
     filled_ = 0;
   }

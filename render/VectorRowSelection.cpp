@@ -31,4 +31,18 @@ CurveMemoLearner vectorMemoLearnerFor(InstructionSet set) {
   return nullptr;
 }
 
+MaskRowFunction vectorMaskRowFor(InstructionSet set) {
+  switch (set) {
+  case InstructionSet::Baseline:
+    return &baseline::maskRowFromVUYA;
+  case InstructionSet::AVX2:
+    return &avx2::maskRowFromVUYA;
+  case InstructionSet::AVX512:
+    return &avx512::maskRowFromVUYA;
+  case InstructionSet::Plain:
+    break;
+  }
+  return &MaskRowFromVUYA;
+}
+
 } // namespace HXFilter

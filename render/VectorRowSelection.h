@@ -34,4 +34,20 @@ CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSourc
 // InstructionSet::Plain.
 CurveMemoLearner vectorMemoLearnerFor(InstructionSet set);
 
+// MaskRowFromVUYA with the weights computed lane by lane (RowCorrection::vectorKernel).
+using MaskRowFunction = void (*)(const float *in, float *weights, int32_t width,
+                                 const RowCorrection &correction);
+namespace baseline {
+void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c);
+}
+namespace avx2 {
+void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c);
+}
+namespace avx512 {
+void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c);
+}
+
+// The set's mask row; MaskRowFromVUYA itself for InstructionSet::Plain.
+MaskRowFunction vectorMaskRowFor(InstructionSet set);
+
 } // namespace HXFilter

@@ -25,6 +25,7 @@
 
 #include "render/CorrectRow.h"
 #include "render/CurveMemo.h"
+#include "render/KernelCache.h"
 #include "render/VectorArcTangent.h"
 #include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
@@ -389,6 +390,52 @@ void learnValues(float *memo, const CurveRef &channel, const CurveRef &master, c
                        values[static_cast<std::size_t>(i) * static_cast<std::size_t>(stride)]);
 }
 
+typedef uint32_t Unsigned __attribute__((vector_size(4 * kLanes)));
+
+// kernelCacheSlot, lane by lane.
+inline Unsigned cacheSlots(Unsigned k0, Unsigned k1, Unsigned k2) {
+  Unsigned h = (k0 * 0x9E3779B1u) ^ (k1 * 0x85EBCA77u) ^ (k2 * 0xC2B2AE3Du);
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h >> (32 - kKernelCacheIndexBits);
+}
+
+// The weights of the lanes, as cachedKernel gives them one by one: an entry holding exactly a
+// lane's three keys answers for it; the other lanes are computed, and their entries taken
+// over in lane order, as the scalar calls would in pixel order. A lane with the empty key in
+// any value bypasses the cache. Every answer is the kernel's bits, so the order of takeovers
+// within a group changes no weight.
+inline Floats cachedWeights(KernelCacheEntry *entries, const VectorKernelSettings &k, Floats luma,
+                            Floats cb, Floats cr) {
+  const Unsigned k0 = (Unsigned)luma, k1 = (Unsigned)cb, k2 = (Unsigned)cr;
+  const Masks bypass = (Masks)((k0 == kKernelCacheEmptyKey) | (k1 == kKernelCacheEmptyKey) |
+                               (k2 == kKernelCacheEmptyKey));
+  const Unsigned slots = cacheSlots(k0, k1, k2);
+  Unsigned e0, e1, e2, weight;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const KernelCacheEntry &entry = entries[slots[lane]];
+    e0[lane] = entry.key[0], e1[lane] = entry.key[1], e2[lane] = entry.key[2];
+    weight[lane] = entry.weight;
+  }
+  const Masks hit = (Masks)((e0 == k0) & (e1 == k1) & (e2 == k2)) & ~bypass;
+  if (!anyLane(~hit))
+    return (Floats)weight;
+  const Floats computed = kernelWeights(k, luma, cb, cr);
+  for (int lane = 0; lane < kLanes; ++lane) {
+    if (hit[lane] == 0 && bypass[lane] == 0)
+      entries[slots[lane]] = KernelCacheEntry{{k0[lane], k1[lane], k2[lane]},
+                                              __builtin_bit_cast(uint32_t, computed[lane])};
+  }
+  return select(hit, (Floats)weight, computed);
+}
+
+// The weights of the vector kernel, through the frame's cache when it has one.
+inline Floats laneWeights(const RowCorrection &c, Floats luma, Floats cb, Floats cr) {
+  if (c.kernelCache != nullptr)
+    return cachedWeights(c.kernelCache, *c.vectorKernel, luma, cb, cr);
+  return kernelWeights(*c.vectorKernel, luma, cb, cr);
+}
+
 template <OutputMode Mode, WeightSource Weights, CurvePath Path>
 void correctRow(const float *in, float *out, const float *weights, int32_t width,
                 const RowCorrection &c) {
@@ -407,7 +454,7 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       const Floats cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
       const Floats cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
       if (c.vectorKernel != nullptr) {
-        w = kernelWeights(*c.vectorKernel, luma, cb, cr);
+        w = laneWeights(c, luma, cb, cr);
       } else {
         alignas(sizeof(Floats)) float lumas[kLanes], cbs[kLanes], crs[kLanes], kernel[kLanes];
         store(luma, lumas);
@@ -488,6 +535,19 @@ template <OutputMode Mode> CorrectRowFunction rowFor(WeightSource weights, Curve
 }
 
 } // namespace
+
+void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c) {
+  const int32_t grouped = width - width % kLanes;
+  for (int32_t x = 0; x < grouped; x += kLanes) {
+    const Channels p = loadPixels(in + 4 * static_cast<std::size_t>(x)); // V, U, Y, alpha
+    const Floats w = laneWeights(c, p.c[2], p.c[1], p.c[0]);
+    const Masks finite = ((Masks)w & 0x7f800000) != 0x7f800000;
+    store(select(finite, w, broadcast(0.0f)), weights + x);
+  }
+  if (grouped < width)
+    MaskRowFromVUYA(in + 4 * static_cast<std::size_t>(grouped), weights + grouped, width - grouped,
+                    c);
+}
 
 void arcTangents(const float *y, const float *x, float *out, std::size_t n) {
   std::size_t i = 0;

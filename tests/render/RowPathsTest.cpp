@@ -574,8 +574,8 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
                         colours, weights, fast, false, 1);
             ASSERT_TRUE(sameBits(expected, actual, colours))
                 << "kernel " << switches << ", luma window " << luma.name << ", saturation window "
-                << saturation.name << ", hue window " << hue.name << ", thinning " << q.edgeThinning << ", " << modeName(mode)
-                << ", " << HXFilter::instructionSetName(isa);
+                << saturation.name << ", hue window " << hue.name << ", thinning " << q.edgeThinning
+                << ", " << modeName(mode) << ", " << HXFilter::instructionSetName(isa);
           }
         }
       }
@@ -844,6 +844,105 @@ TEST(KernelCacheRows, GiveTheKernelsBits) {
         ASSERT_EQ(std::bit_cast<uint32_t>(want), std::bit_cast<uint32_t>(got))
             << "kernel " << index << ", pixel " << i << " (" << p[0] << ", " << p[1] << ", " << p[2]
             << ")";
+      }
+    }
+  }
+}
+
+// The qualifier above with the switches of one kernel; false for the two inversions together,
+// which no settings give.
+bool settingsOfKernel(uint32_t index, HXFilter::QualifierSettings &q) {
+  if ((index & HXFilter::InvertMask) && (index & HXFilter::InvertLimitColor))
+    return false;
+  q.invertMode = (index & HXFilter::InvertMask) ? 3 : (index & HXFilter::InvertLimitColor) ? 2 : 1;
+  q.edgeThinning = (index & HXFilter::ThinEdges) ? -30.0f : 0.0f;
+  q.hueWholeCircle = (index & HXFilter::SkipHue) ? 1 : 0;
+  if (index & HXFilter::SkipSaturation) {
+    q.saturationStartSoftness = 0, q.saturationStart = 0, q.saturationEnd = 1;
+    q.saturationEndSoftness = 0;
+  }
+  if (index & HXFilter::SkipLuma)
+    q.lumaStartSoftness = 0, q.lumaStart = 0, q.lumaEnd = 1, q.lumaEndSoftness = 0;
+  return q.kernelIndex() == index;
+}
+
+// The vector rows and mask rows look the cache up lane by lane and fill it from the weights
+// they compute: the plain kernel's bits, for every kernel that reads colour and that settings
+// can choose, under every instruction set, with one cache living across all rows as through a
+// frame.
+TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(1, {{0, 255}, {255, 0}});
+  rampedQualifier(settings.record.qualifier);
+  rendertest::PreparedCurves curves(settings.record);
+  // Every NaN as one payload: where two NaNs of different payloads meet in a product or sum,
+  // the result's payload follows the operand order that each build of it picks.
+  std::vector<float> pixels = cachePixels(12);
+  for (float &v : pixels)
+    v = std::isnan(v) ? kNaN : v;
+  const std::vector<float> unusedWeights(pixels.size() / 4, 0.0f);
+  const size_t count = pixels.size() / 4;
+  for (uint32_t index = 0; index < HXFilter::kQualifierKernelCount; ++index) {
+    HXFilter::QualifierSettings q = settings.record.qualifier;
+    if (!settingsOfKernel(index, q) || HXFilter::kernelIgnoresColour(index))
+      continue; // no settings choose it, or frames give it a constant weight
+    HXFilter::VectorKernelSettings vector{};
+    ASSERT_TRUE(HXFilter::vectorKernelSettings(q, &vector));
+    RowCorrection plain = curves.correction;
+    plain.kernel = q.selectKernel();
+    plain.qualifier = &q;
+    std::vector<float> expectedMask(count, -7.0f);
+    for (size_t x = 0, row = 0; x < count; ++row) {
+      const size_t width =
+          std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
+      HXFilter::MaskRowFromVUYA(&pixels[4 * x], &expectedMask[x], static_cast<int32_t>(width),
+                                plain);
+      x += width;
+    }
+    for (HXFilter::InstructionSet isa :
+         {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
+          HXFilter::InstructionSet::AVX512}) {
+      if (!HXFilter::processorHas(isa))
+        continue;
+      const std::string where =
+          "kernel " + std::to_string(index) + ", " + HXFilter::instructionSetName(isa);
+      for (OutputMode mode : kModes) {
+        const std::vector<float> expected =
+            runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),
+                    pixels, unusedWeights, plain, false);
+        HXFilter::KernelCache cache;
+        ASSERT_TRUE(cache.take(plain.kernel, q));
+        RowCorrection cached = plain;
+        cached.kernel = cache.kernel();
+        cached.qualifier = cache.settings();
+        cached.vectorKernel = &vector;
+        cached.kernelCache = cache.entries();
+        for (bool inPlace : {false, true}) { // the second pass finds the first one's entries
+          const std::vector<float> actual =
+              runRows(HXFilter::vectorRowFor(isa, mode, WeightSource::Kernel,
+                                             CurvePath::EvaluatedAscending),
+                      pixels, unusedWeights, cached, inPlace, 1);
+          EXPECT_TRUE(sameBits(expected, actual, pixels))
+              << where << ", " << modeName(mode) << (inPlace ? ", in place" : "");
+        }
+      }
+      for (bool withCache : {false, true}) {
+        HXFilter::KernelCache cache;
+        ASSERT_TRUE(cache.take(plain.kernel, q));
+        RowCorrection lanes = plain;
+        lanes.vectorKernel = &vector;
+        lanes.kernelCache = withCache ? cache.entries() : nullptr;
+        std::vector<float> actual(count, -7.0f);
+        for (size_t x = 0, row = 0; x < count; ++row) {
+          const size_t width =
+              std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
+          HXFilter::vectorMaskRowFor(isa)(&pixels[4 * x], &actual[x], static_cast<int32_t>(width),
+                                          lanes);
+          x += width;
+        }
+        EXPECT_EQ(0, std::memcmp(expectedMask.data(), actual.data(), count * sizeof(float)))
+            << "mask rows, " << where << (withCache ? ", cached" : "");
       }
     }
   }

@@ -373,7 +373,8 @@ std::vector<uint8_t> encoded(const FloatFrame &picture, PixelFormatCode format) 
 
 // A frame big enough for the kernel cache, whose qualifier makes the hue test, gives the same
 // bytes as with the plain rows forced: composite and mask views, soften off and on (the cache
-// then feeds the mask pre-pass), edge thinning and inversion.
+// then feeds the mask pre-pass), edge thinning and inversion, under every instruction set (the
+// vector rows compute the hue and look the cache up lane by lane).
 TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
@@ -406,16 +407,25 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
         q.softenRadiusX = q.softenRadiusY = soften * 1.4142135f;
         const std::string name = std::string(look.name) + ", format " + std::to_string(format) +
                                  ", soften " + std::to_string(soften);
-        std::vector<uint8_t> cached(input.size()), plain(input.size());
+        std::vector<uint8_t> plain(input.size());
         CurveCorrectorFilterRenderer renderer;
-        renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
-                              picture.width, picture.height, &settings.record);
         HXFilter::RenderTestForcePlainRows(true);
         renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
                               picture.width, picture.height, &settings.record);
         HXFilter::RenderTestForcePlainRows(false);
-        EXPECT_TRUE(cached == plain) << name;
-        EXPECT_FALSE(cached == input) << name << ": nothing was corrected";
+        EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
+        for (HXFilter::InstructionSet isa :
+             {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
+              HXFilter::InstructionSet::AVX512}) {
+          if (!HXFilter::processorHas(isa))
+            continue;
+          std::vector<uint8_t> cached(input.size());
+          HXFilter::RenderTestCapInstructionSet(isa);
+          renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
+                                picture.width, picture.height, &settings.record);
+          HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
+          EXPECT_TRUE(cached == plain) << name << ", " << HXFilter::instructionSetName(isa);
+        }
       }
     }
   }

@@ -49,8 +49,7 @@ std::string firstDifference(const std::vector<float> &ys, const std::vector<floa
       if (std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i])) {
         char text[160];
         std::snprintf(text, sizeof text, "%s: atan2f(%a, %a) = %a, lanes give %a",
-                      HXFilter::instructionSetName(twin.set), ys[i], xs[i], expected[i],
-                      actual[i]);
+                      HXFilter::instructionSetName(twin.set), ys[i], xs[i], expected[i], actual[i]);
         return text;
       }
     }
@@ -121,8 +120,8 @@ TEST(VectorArcTangent, EveryEightBitColourGivesTheCLibrarysBits) {
         }
         const std::string difference = firstDifference(ys, xs);
         if (!difference.empty())
-          return "format " + std::to_string(format) + ", first channel " +
-                 std::to_string(first) + ": " + difference;
+          return "format " + std::to_string(format) + ", first channel " + std::to_string(first) +
+                 ": " + difference;
       }
       return {};
     });
@@ -136,8 +135,8 @@ TEST(VectorArcTangent, EveryEightBitColourGivesTheCLibrarysBits) {
 // runs 2^22 of them: it looks for faults in the code's memory use, which the bits do not need.
 TEST(VectorArcTangent, RandomPairsGiveTheCLibrarysBits) {
   constexpr int kParts = 256;
-  const std::size_t kPairsPerPart = std::getenv("RGBCURVES_SANITIZED") ? std::size_t{1} << 14
-                                                                        : std::size_t{1} << 20;
+  const std::size_t kPairsPerPart =
+      std::getenv("RGBCURVES_SANITIZED") ? std::size_t{1} << 14 : std::size_t{1} << 20;
   const std::string difference = inParallel(kParts, [kPairsPerPart](int part) -> std::string {
     uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(part + 1);
     const auto next = [&state] { // splitmix64
