@@ -94,11 +94,6 @@ bool CurveMemos::take(CurvePath path, const CurveRef &red, const CurveRef &green
   return true;
 }
 
-bool curveMemoLearningPays(CurvePath path, int64_t pixels) {
-  const int32_t codeMax = memoCodeMax(path);
-  return codeMax > 0 && pixels >= 8 * (static_cast<int64_t>(codeMax) + 1);
-}
-
 namespace {
 
 // Codes first to first + count − 1 as pixels (k, k, k, k) of the format, converted into

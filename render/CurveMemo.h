@@ -54,7 +54,9 @@ public:
   // Learns every code of the taken memos' integer BGRA format up front, each code's value as
   // the conversion library gives it (codes converted chunk at a time in workingRow, which has
   // room for chunk WorkingPixels), its result from learn. Values the frame holds besides those
-  // are learnt as they come, as ever.
+  // are learnt as they come, as ever. On a frame with a pixel per slot (where memos are taken)
+  // that costs less than learning the codes one by one amid the rows: a vector of evaluations
+  // at a time, and no mispredicted branch per miss.
   void learnCodes(PixelFormatCode format, CurveMemoLearner learn, const CurveRef &master,
                   const CurveRef &red, const CurveRef &green, const CurveRef &blue,
                   float *workingRow, int32_t chunk);
@@ -64,10 +66,5 @@ private:
   CurvePath path_ = CurvePath::Evaluated;
   float *memos_[3] = {nullptr, nullptr, nullptr};
 };
-
-// Whether learning every code up front pays on a frame of this many pixels: where it holds
-// several pixels per slot, most codes come anyway, and the learner evaluates them a vector at
-// a time instead of one by one amid the rows.
-bool curveMemoLearningPays(CurvePath path, int64_t pixels);
 
 } // namespace HXFilter

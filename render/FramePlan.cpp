@@ -170,7 +170,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     curvePath = memoPath;
     for (int c = 0; c < 3; ++c)
       correction_.memos[c] = memos_.memo(c);
-    if (evaluated == CurvePath::EvaluatedAscending && curveMemoLearningPays(memoPath, pixels))
+    if (evaluated == CurvePath::EvaluatedAscending)
       memos_.learnCodes(region.sourceFormat, vectorMemoLearnerFor(widest), correction_.master,
                         correction_.red, correction_.green, correction_.blue, workingRow,
                         region.width);

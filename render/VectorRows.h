@@ -347,13 +347,20 @@ inline void lookUpSlots(const float *memo, Masks slots, Floats *keys, Floats *re
 // are not used): the slot of the code nearest the value, which answers when its key has
 // exactly the value's bits. Values outside the codes' range, NaN among them, and the values
 // the slots do not hold go to the plain lookup, which evaluates them and learns the slot.
+// Each lane's slot as curveMemoSlot finds it; slot 0 for lanes outside the codes' range, which
+// inRange leaves out.
+template <CurvePath Path> inline Masks memoSlots(Floats value, Masks *inRange) {
+  constexpr float codeMax = Path == CurvePath::Memo16 ? 65535.0f : 255.0f;
+  const Floats scaled = value * codeMax;
+  *inRange = (scaled >= 0.0f) & (scaled <= codeMax);
+  return truncateToInt(scaled + 0.5f) & *inRange;
+}
+
 template <CurvePath Path>
 inline Floats memoised(float *memo, const CurveRef &channel, const CurveRef &master, Floats value,
                        Masks wanted) {
-  constexpr float codeMax = Path == CurvePath::Memo16 ? 65535.0f : 255.0f;
-  const Floats scaled = value * codeMax;
-  const Masks inRange = (scaled >= 0.0f) & (scaled <= codeMax);
-  const Masks slots = truncateToInt(scaled + 0.5f) & inRange; // slot 0 for the others
+  Masks inRange;
+  const Masks slots = memoSlots<Path>(value, &inRange);
   Floats keys, results;
   lookUpSlots(memo, slots, &keys, &results);
   uint32_t misses = laneBits(wanted & ~(inRange & ((Masks)keys == (Masks)value)));
@@ -371,18 +378,19 @@ inline Floats memoised(float *memo, const CurveRef &channel, const CurveRef &mas
 template <CurvePath Path>
 void learnValues(float *memo, const CurveRef &channel, const CurveRef &master, const float *values,
                  int32_t stride, int32_t count) {
-  constexpr int32_t codeMax = Path == CurvePath::Memo16 ? 65535 : 255;
   const int32_t grouped = count - count % kLanes;
   for (int32_t i = 0; i < grouped; i += kLanes) {
     Floats v;
     for (int k = 0; k < kLanes; ++k)
       v[k] = values[static_cast<std::size_t>(i + k) * static_cast<std::size_t>(stride)];
     const Floats curved = evaluate(master, evaluate(channel, v * 255.0f)) / 255.0f;
-    for (int k = 0; k < kLanes; ++k) {
-      if (float *slot = curveMemoSlot<codeMax>(memo, v[k])) {
-        slot[0] = v[k];
-        slot[1] = curved[k];
-      }
+    Masks inRange;
+    const Masks slots = memoSlots<Path>(v, &inRange);
+    for (uint32_t lanes = laneBits(inRange); lanes != 0; lanes &= lanes - 1) {
+      const int k = __builtin_ctz(lanes);
+      float *slot = memo + kCurveMemoSlotFloats * static_cast<std::size_t>(slots[k]);
+      slot[0] = v[k];
+      slot[1] = curved[k];
     }
   }
   for (int32_t i = grouped; i < count; ++i)

@@ -492,16 +492,8 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
   const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
                                            HXFilter::InstructionSet::AVX2,
                                            HXFilter::InstructionSet::AVX512};
-  // More pixels than a memo has slots, so that both formats take memos; the 8-bit frame and
-  // the larger 16-bit one also hold enough pixels per slot for the plan to learn every code up
-  // front (for curves of ascending points), the smaller 16-bit one not.
-  const struct {
-    PixelFormatCode format;
-    FloatFrame picture;
-    bool learnt;
-  } frames[] = {{kPixelFormatBGRA_8, repeatedColours(301, 218), true},
-                {kPixelFormatBGRA_16, repeatedColours(301, 218), false},
-                {kPixelFormatBGRA_16, repeatedColours(1031, 512), true}};
+  // More pixels than a memo has slots, so that both formats take memos.
+  const FloatFrame picture = repeatedColours(301, 218);
   for (const Look &look : looks) {
     for (bool sorted : {true, false}) {
       rendertest::TestSettings settings;
@@ -521,14 +513,11 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
       }
       q.soften = look.soften;
       q.softenRadiusX = q.softenRadiusY = look.soften * 1.4142135f;
-      for (const auto &[format, picture, learnt] : frames) {
-        if (learnt && format == kPixelFormatBGRA_16 && look.soften > 0.0f)
-          continue; // the large frame's blur adds nothing the small one does not show
+      for (PixelFormatCode format : {kPixelFormatBGRA_8, kPixelFormatBGRA_16}) {
         const std::vector<uint8_t> input = encoded(picture, format);
         const int32_t rowBytes = picture.width * HX_BytesPerPixel(format);
         const std::string name = std::string(look.name) + (sorted ? "" : ", unsorted points") +
-                                 ", format " + std::to_string(format) + ", " +
-                                 std::to_string(picture.width) + " wide";
+                                 ", format " + std::to_string(format);
         CurveCorrectorFilterRenderer renderer;
         std::vector<uint8_t> plain(input.size());
         HXFilter::RenderTestForcePlainRows(true);
@@ -549,8 +538,9 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
           EXPECT_EQ(plan.route(), HXFilter::FrameRoute::Rows) << where;
           EXPECT_EQ(plan.instructionSet(), isa) << where;
           ASSERT_NE(plan.correction().memos[0], nullptr) << where;
-          // An empty slot's key is NaN; code 0's slot is learnt only up front.
-          EXPECT_EQ(!std::isnan(plan.correction().memos[0][0]), learnt && sorted) << where;
+          // An empty slot's key is NaN; code 0's slot is learnt only up front, which the
+          // vector evaluation does for curves of ascending points.
+          EXPECT_EQ(!std::isnan(plan.correction().memos[0][0]), sorted) << where;
           std::vector<uint8_t> fast(input.size());
           renderer.CorrectFrame(input.data(), rowBytes, format, fast.data(), rowBytes, format,
                                 picture.width, picture.height, &settings.record);
