@@ -773,6 +773,28 @@ void rampedQualifier(HXFilter::QualifierSettings &q) {
   q.edgeThinning = -30.0f;
 }
 
+// Two curves and the qualifier above, for the cache's rows.
+void setUpCacheSettings(rendertest::TestSettings &settings) {
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  settings.setCurve(1, {{0, 255}, {255, 0}});
+  rampedQualifier(settings.record.qualifier);
+}
+
+// The mask weights of the "VUya" pixels through a mask row function, row by row in the widths
+// above.
+std::vector<float> runMaskRows(HXFilter::MaskRowFunction f, const std::vector<float> &pixels,
+                               const RowCorrection &c) {
+  const size_t count = pixels.size() / 4;
+  std::vector<float> weights(count, -7.0f);
+  for (size_t x = 0, row = 0; x < count; ++row) {
+    const size_t width =
+        std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
+    f(&pixels[4 * x], &weights[x], static_cast<int32_t>(width), c);
+    x += width;
+  }
+  return weights;
+}
+
 // Standing in for the kernel, the cache gives the kernel's bits: in rows (the weight itself in
 // mask mode, and what follows from it in the others) and in mask rows, whose keys are the
 // "VUya" pixels' own V, U and Y. Every kernel (those with the hue test, which the pipeline
@@ -780,9 +802,7 @@ void rampedQualifier(HXFilter::QualifierSettings &q) {
 // across all rows, of odd widths, as through a frame.
 TEST(KernelCacheRows, GiveTheKernelsBits) {
   rendertest::TestSettings settings;
-  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
-  settings.setCurve(1, {{0, 255}, {255, 0}});
-  rampedQualifier(settings.record.qualifier);
+  setUpCacheSettings(settings);
   rendertest::PreparedCurves curves(settings.record);
   const std::vector<float> pixels = cachePixels(11);
   const std::vector<float> unusedWeights(pixels.size() / 4, 0.0f);
@@ -823,14 +843,8 @@ TEST(KernelCacheRows, GiveTheKernelsBits) {
     cached.kernel = cache.kernel();
     cached.qualifier = cache.settings();
     const size_t count = pixels.size() / 4;
-    std::vector<float> expected(count, -7.0f), actual(count, -7.0f);
-    for (size_t x = 0, row = 0; x < count; ++row) {
-      const size_t width =
-          std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
-      HXFilter::MaskRowFromVUYA(&pixels[4 * x], &expected[x], static_cast<int32_t>(width), plain);
-      HXFilter::MaskRowFromVUYA(&pixels[4 * x], &actual[x], static_cast<int32_t>(width), cached);
-      x += width;
-    }
+    const std::vector<float> expected = runMaskRows(&HXFilter::MaskRowFromVUYA, pixels, plain);
+    const std::vector<float> actual = runMaskRows(&HXFilter::MaskRowFromVUYA, pixels, cached);
     EXPECT_EQ(0, std::memcmp(expected.data(), actual.data(), count * sizeof(float)))
         << "mask rows, kernel " << index;
 
@@ -872,9 +886,7 @@ bool settingsOfKernel(uint32_t index, HXFilter::QualifierSettings &q) {
 // frame.
 TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
   rendertest::TestSettings settings;
-  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
-  settings.setCurve(1, {{0, 255}, {255, 0}});
-  rampedQualifier(settings.record.qualifier);
+  setUpCacheSettings(settings);
   rendertest::PreparedCurves curves(settings.record);
   // Every NaN as one payload: where two NaNs of different payloads meet in a product or sum,
   // the result's payload follows the operand order that each build of it picks.
@@ -892,14 +904,7 @@ TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
     RowCorrection plain = curves.correction;
     plain.kernel = q.selectKernel();
     plain.qualifier = &q;
-    std::vector<float> expectedMask(count, -7.0f);
-    for (size_t x = 0, row = 0; x < count; ++row) {
-      const size_t width =
-          std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
-      HXFilter::MaskRowFromVUYA(&pixels[4 * x], &expectedMask[x], static_cast<int32_t>(width),
-                                plain);
-      x += width;
-    }
+    const std::vector<float> expectedMask = runMaskRows(&HXFilter::MaskRowFromVUYA, pixels, plain);
     for (HXFilter::InstructionSet isa :
          {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
           HXFilter::InstructionSet::AVX512}) {
@@ -933,14 +938,8 @@ TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
         RowCorrection lanes = plain;
         lanes.vectorKernel = &vector;
         lanes.kernelCache = withCache ? cache.entries() : nullptr;
-        std::vector<float> actual(count, -7.0f);
-        for (size_t x = 0, row = 0; x < count; ++row) {
-          const size_t width =
-              std::min(static_cast<size_t>(kRowWidths[row % std::size(kRowWidths)]), count - x);
-          HXFilter::vectorMaskRowFor(isa)(&pixels[4 * x], &actual[x], static_cast<int32_t>(width),
-                                          lanes);
-          x += width;
-        }
+        const std::vector<float> actual =
+            runMaskRows(HXFilter::vectorMaskRowFor(isa), pixels, lanes);
         EXPECT_EQ(0, std::memcmp(expectedMask.data(), actual.data(), count * sizeof(float)))
             << "mask rows, " << where << (withCache ? ", cached" : "");
       }
