@@ -156,7 +156,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     }
   }
 
-  // A kernel computed lane by lane in the vector rows, which then beat the memos' scalar rows.
+  // Weights from the kernel are computed lane by lane where the vector rows can.
   const bool vectorKernel = kernelInLanes && weights == WeightSource::Kernel;
 
   // Curve memos for integer sources, unless no pixel is corrected; else the evaluation.
