@@ -13,6 +13,7 @@
 #include "imaging/EncodeSSE2.h"
 #include "imaging/RoundingMode.h"
 #include "imaging/RowKernels.h"
+#include "imaging/SplitReciprocal.h"
 
 namespace hximaging {
 inline namespace HX_IMAGING_KERNELS {
@@ -38,22 +39,36 @@ template <class L> inline __m256i zeroCodes() {
                            L::Ch2::kZeroCode, L::Ch3::kZeroCode);
 }
 
-// (code − zero) / scale, as IntegerChannel::toFloat.
-template <class L> inline __m256 codesToFloats(__m256i codes) {
-  return _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(codes, zeroCodes<L>())), scales<L>());
+// (code − zero) / scale, as the SSE2 twin's codesToFloats.
+template <class L> inline __m256 codesToFloats(__m256i codes, bool nearest) {
+  const __m256 n = _mm256_cvtepi32_ps(_mm256_sub_epi32(codes, zeroCodes<L>()));
+  if constexpr (kDecodesBySplitReciprocal<L>) {
+    if (nearest)
+      return _mm256_add_ps(_mm256_mul_ps(n, perChannel(SplitReciprocal<typename L::Ch0>::hi,
+                                                       SplitReciprocal<typename L::Ch1>::hi,
+                                                       SplitReciprocal<typename L::Ch2>::hi,
+                                                       SplitReciprocal<typename L::Ch3>::hi)),
+                           _mm256_mul_ps(n, perChannel(SplitReciprocal<typename L::Ch0>::lo,
+                                                       SplitReciprocal<typename L::Ch1>::lo,
+                                                       SplitReciprocal<typename L::Ch2>::lo,
+                                                       SplitReciprocal<typename L::Ch3>::lo)));
+  }
+  return _mm256_div_ps(n, scales<L>());
 }
 
-template <class L> inline Octet load(const typename L::T *p) {
+template <class L> inline Octet load(const typename L::T *p, bool nearest) {
   Octet q;
   for (int i = 0; i < 4; ++i) {
     if constexpr (L::Ch0::kIsFloat)
       q.p[i] = _mm256_loadu_ps(p + 8 * i);
     else if constexpr (sizeof(typename L::T) == 1)
       q.p[i] = codesToFloats<L>(
-          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * i))));
+          _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + 8 * i))),
+          nearest);
     else
       q.p[i] = codesToFloats<L>(
-          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8 * i))));
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8 * i))),
+          nearest);
   }
   return q;
 }
@@ -183,9 +198,9 @@ void convertRow(const void *__restrict source, void *__restrict destination, std
   const typename In::T *s = static_cast<const typename In::T *>(source);
   typename Out::T *d = static_cast<typename Out::T *>(destination);
   const std::size_t grouped = width & ~std::size_t{7};
-  const bool nearest = !Out::Ch0::kIsFloat && roundsToNearest();
+  const bool nearest = roundsToNearest();
   for (std::size_t x = 0; x < grouped; x += 8) {
-    Octet q = load<In>(s + 4 * x);
+    Octet q = load<In>(s + 4 * x, nearest);
     changeSpace<In::space, Out::space>(q);
     store<Out>(q, d + 4 * x, nearest);
   }

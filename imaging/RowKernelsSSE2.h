@@ -14,6 +14,7 @@
 #include "imaging/EncodeSSE2.h"
 #include "imaging/RoundingMode.h"
 #include "imaging/RowKernels.h"
+#include "imaging/SplitReciprocal.h"
 
 namespace hximaging {
 inline namespace HX_IMAGING_KERNELS {
@@ -33,12 +34,25 @@ template <class L> inline __m128 scales() {
                      float(L::Ch3::kScale));
 }
 
-// (code − zero) / scale, as IntegerChannel::toFloat.
-template <class L> inline __m128 codesToFloats(__m128i codes) {
-  return _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(codes, zeroCodes<L>())), scales<L>());
+// (code − zero) / scale, as IntegerChannel::toFloat; by the split reciprocal where that gives
+// the same bits and SSE rounds to nearest (SplitReciprocal.h).
+template <class L> inline __m128 codesToFloats(__m128i codes, bool nearest) {
+  const __m128 n = _mm_cvtepi32_ps(_mm_sub_epi32(codes, zeroCodes<L>()));
+  if constexpr (kDecodesBySplitReciprocal<L>) {
+    if (nearest)
+      return _mm_add_ps(_mm_mul_ps(n, _mm_setr_ps(SplitReciprocal<typename L::Ch0>::hi,
+                                                  SplitReciprocal<typename L::Ch1>::hi,
+                                                  SplitReciprocal<typename L::Ch2>::hi,
+                                                  SplitReciprocal<typename L::Ch3>::hi)),
+                        _mm_mul_ps(n, _mm_setr_ps(SplitReciprocal<typename L::Ch0>::lo,
+                                                  SplitReciprocal<typename L::Ch1>::lo,
+                                                  SplitReciprocal<typename L::Ch2>::lo,
+                                                  SplitReciprocal<typename L::Ch3>::lo)));
+  }
+  return _mm_div_ps(n, scales<L>());
 }
 
-template <class L> inline Quad load(const typename L::T *p) {
+template <class L> inline Quad load(const typename L::T *p, bool nearest) {
   Quad q;
   if constexpr (L::Ch0::kIsFloat) {
     for (int i = 0; i < 4; ++i)
@@ -55,8 +69,8 @@ template <class L> inline Quad load(const typename L::T *p) {
       words[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
     }
     for (int i = 0; i < 2; ++i) {
-      q.p[2 * i] = codesToFloats<L>(_mm_unpacklo_epi16(words[i], zero));
-      q.p[2 * i + 1] = codesToFloats<L>(_mm_unpackhi_epi16(words[i], zero));
+      q.p[2 * i] = codesToFloats<L>(_mm_unpacklo_epi16(words[i], zero), nearest);
+      q.p[2 * i + 1] = codesToFloats<L>(_mm_unpackhi_epi16(words[i], zero), nearest);
     }
   }
   return q;
@@ -164,9 +178,9 @@ void convertRow(const void *__restrict source, void *__restrict destination, std
   const typename In::T *s = static_cast<const typename In::T *>(source);
   typename Out::T *d = static_cast<typename Out::T *>(destination);
   const std::size_t grouped = width & ~std::size_t{3};
-  const bool nearest = !Out::Ch0::kIsFloat && roundsToNearest();
+  const bool nearest = roundsToNearest();
   for (std::size_t x = 0; x < grouped; x += 4) {
-    Quad q = load<In>(s + 4 * x);
+    Quad q = load<In>(s + 4 * x, nearest);
     changeSpace<In::space, Out::space>(q);
     store<Out>(q, d + 4 * x, nearest);
   }

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,34 +18,14 @@
 #include "imaging/ImageConversion.h"
 #include "imaging/RowConversions.h"
 #include "imaging/RowKernelsSSE2.h"
+#include "tests/imaging/ControlWord.h"
 #include "tests/imaging/UniformEncoders.h"
 
 namespace {
 
 using namespace hximaging;
 
-// MXCSR: rounding control and the two denormal flushes (denormals are zero, flush to zero).
-constexpr unsigned kRoundDown = 0x2000, kRoundUp = 0x4000, kRoundToZero = 0x6000;
-constexpr unsigned kDenormalsAreZero = 0x0040, kFlushToZero = 0x8000;
-constexpr unsigned kModes[] = {0,
-                               kRoundDown,
-                               kRoundUp,
-                               kRoundToZero,
-                               kDenormalsAreZero | kFlushToZero,
-                               kRoundUp | kDenormalsAreZero | kFlushToZero};
-
-class ControlWord {
-public:
-  explicit ControlWord(unsigned mode) : saved_(_mm_getcsr()) {
-    _mm_setcsr((saved_ & ~(0x6000u | kDenormalsAreZero | kFlushToZero)) | mode);
-  }
-  ~ControlWord() { _mm_setcsr(saved_); }
-  ControlWord(const ControlWord &) = delete;
-  ControlWord &operator=(const ControlWord &) = delete;
-
-private:
-  unsigned saved_;
-};
+using imaging_test::ControlWord;
 
 float fromBits(uint32_t bits) {
   float v;
@@ -132,7 +110,7 @@ std::vector<unsigned char> encode(RowConversion convert, const std::vector<float
 template <typename Code>
 void expectSameCodes(RowConversion plain, RowConversion fast, const std::vector<float> &values,
                      const char *what) {
-  for (unsigned mode : kModes) {
+  for (unsigned mode : imaging_test::kControlModes) {
     const std::vector<unsigned char> a = encode<Code>(plain, values, mode);
     const std::vector<unsigned char> b = encode<Code>(fast, values, mode);
     std::size_t at = 0;
