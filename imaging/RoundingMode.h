@@ -1,6 +1,7 @@
-// Whether SSE arithmetic rounds to nearest, ties to even. The single-precision encoders are
-// exact only in that mode; a host may have set another, which the plain kernels then follow,
-// so the encoders read the mode once per row and keep to double outside it.
+// Whether SSE arithmetic rounds to nearest, ties to even. The single-precision encoders and the
+// split-reciprocal decoders give the plain kernels' bits only in that mode; a host may have set
+// another, which the plain kernels then follow, so the twins read the mode once per row and keep
+// to the plain kernels' arithmetic (double, division) outside it.
 #pragma once
 
 #include "imaging/KernelNamespace.h"
