@@ -22,7 +22,7 @@ struct CurveRef {
 inline constexpr float kWeightThreshold = 0.001f;
 
 struct VectorKernelSettings;
-struct KernelCacheEntry;
+struct LaneKernelCache;
 
 // What the rows of one frame share.
 struct RowCorrection {
@@ -41,8 +41,8 @@ struct RowCorrection {
   // (VectorKernelSettings.h); null to call the kernel per pixel. The plain rows never read it.
   const VectorKernelSettings *vectorKernel = nullptr;
   // For the vector rows with vectorKernel: the frame's kernel cache (KernelCache.h), looked up
-  // and filled lane by lane; null to compute every weight.
-  KernelCacheEntry *kernelCache = nullptr;
+  // and filled lane by lane while it pays; null to compute every weight.
+  LaneKernelCache *kernelCache = nullptr;
 };
 
 enum class OutputMode { Composite, Luma, Mask };

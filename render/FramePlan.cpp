@@ -96,7 +96,8 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
     correction_.kernel = kernelCache_.kernel();
     correction_.qualifier = kernelCache_.settings();
   }
-  KernelCacheEntry *const laneCache = kernelInLanes ? kernelCache_.entries() : nullptr;
+  laneCache_ = LaneKernelCache{kernelCache_.entries(), 0, 0};
+  LaneKernelCache *const laneCache = kernelInLanes && laneCache_.entries ? &laneCache_ : nullptr;
 
   // Mask pre-pass. Without room for its two planes the weights come from the kernel pixel by
   // pixel instead, unsoftened.

@@ -63,6 +63,7 @@ private:
   int32_t width_ = 0;
   FloatBlock curveTables_[4];
   KernelCache kernelCache_;
+  LaneKernelCache laneCache_; // the cache as the vector rows ask it, with how well it answers
   FloatBlock mask_;
   CurveMemos memos_;
   CodeTable codeTable_;

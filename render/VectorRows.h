@@ -413,8 +413,9 @@ inline Unsigned cacheSlots(Unsigned k0, Unsigned k1, Unsigned k2) {
 // over in lane order, as the scalar calls would in pixel order. A lane with the empty key in
 // any value bypasses the cache. Every answer is the kernel's bits, so the order of takeovers
 // within a group changes no weight.
-inline Floats cachedWeights(KernelCacheEntry *entries, const VectorKernelSettings &k, Floats luma,
+inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &k, Floats luma,
                             Floats cb, Floats cr) {
+  KernelCacheEntry *const entries = cache.entries;
   const Unsigned k0 = (Unsigned)luma, k1 = (Unsigned)cb, k2 = (Unsigned)cr;
   const Masks bypass = (Masks)((k0 == kKernelCacheEmptyKey) | (k1 == kKernelCacheEmptyKey) |
                                (k2 == kKernelCacheEmptyKey));
@@ -426,8 +427,11 @@ inline Floats cachedWeights(KernelCacheEntry *entries, const VectorKernelSetting
     weight[lane] = entry.weight;
   }
   const Masks hit = (Masks)((e0 == k0) & (e1 == k1) & (e2 == k2)) & ~bypass;
-  if (!anyLane(~hit))
+  ++cache.groups;
+  if (!anyLane(~hit)) {
+    ++cache.answered;
     return (Floats)weight;
+  }
   const Floats computed = kernelWeights(k, luma, cb, cr);
   for (int lane = 0; lane < kLanes; ++lane) {
     if (hit[lane] == 0 && bypass[lane] == 0)
@@ -438,16 +442,24 @@ inline Floats cachedWeights(KernelCacheEntry *entries, const VectorKernelSetting
 }
 
 // The weights of the vector kernel, through the frame's cache when it has one.
-inline Floats laneWeights(const RowCorrection &c, Floats luma, Floats cb, Floats cr) {
-  if (c.kernelCache != nullptr)
-    return cachedWeights(c.kernelCache, *c.vectorKernel, luma, cb, cr);
+// cache is the row's: null once the frame's cache has stopped paying.
+inline Floats laneWeights(const RowCorrection &c, LaneKernelCache *cache, Floats luma, Floats cb,
+                          Floats cr) {
+  if (cache != nullptr)
+    return cachedWeights(*cache, *c.vectorKernel, luma, cb, cr);
   return kernelWeights(*c.vectorKernel, luma, cb, cr);
+}
+
+// The cache a row asks, judged once per row.
+inline LaneKernelCache *rowCache(const RowCorrection &c) {
+  return c.kernelCache != nullptr && laneCacheStillPays(*c.kernelCache) ? c.kernelCache : nullptr;
 }
 
 template <OutputMode Mode, WeightSource Weights, CurvePath Path>
 void correctRow(const float *in, float *out, const float *weights, int32_t width,
                 const RowCorrection &c) {
   const int32_t grouped = width - width % kLanes;
+  [[maybe_unused]] LaneKernelCache *const cache = rowCache(c);
   for (int32_t x = 0; x < grouped; x += kLanes) {
     // The group is read whole before any of it is written: in and out may be the same row.
     const Channels pixels = loadPixels(in + 4 * static_cast<std::size_t>(x));
@@ -462,7 +474,7 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       const Floats cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
       const Floats cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
       if (c.vectorKernel != nullptr) {
-        w = laneWeights(c, luma, cb, cr);
+        w = laneWeights(c, cache, luma, cb, cr);
       } else {
         alignas(sizeof(Floats)) float lumas[kLanes], cbs[kLanes], crs[kLanes], kernel[kLanes];
         store(luma, lumas);
@@ -546,9 +558,10 @@ template <OutputMode Mode> CorrectRowFunction rowFor(WeightSource weights, Curve
 
 void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c) {
   const int32_t grouped = width - width % kLanes;
+  LaneKernelCache *const cache = rowCache(c);
   for (int32_t x = 0; x < grouped; x += kLanes) {
     const Channels p = loadPixels(in + 4 * static_cast<std::size_t>(x)); // V, U, Y, alpha
-    const Floats w = laneWeights(c, p.c[2], p.c[1], p.c[0]);
+    const Floats w = laneWeights(c, cache, p.c[2], p.c[1], p.c[0]);
     const Masks finite = ((Masks)w & 0x7f800000) != 0x7f800000;
     store(select(finite, w, broadcast(0.0f)), weights + x);
   }

@@ -922,7 +922,8 @@ TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
         cached.kernel = cache.kernel();
         cached.qualifier = cache.settings();
         cached.vectorKernel = &vector;
-        cached.kernelCache = cache.entries();
+        HXFilter::LaneKernelCache lanes{cache.entries()};
+        cached.kernelCache = &lanes;
         for (bool inPlace : {false, true}) { // the second pass finds the first one's entries
           const std::vector<float> actual =
               runRows(HXFilter::vectorRowFor(isa, mode, WeightSource::Kernel,
@@ -937,7 +938,8 @@ TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
         ASSERT_TRUE(cache.take(plain.kernel, q));
         RowCorrection lanes = plain;
         lanes.vectorKernel = &vector;
-        lanes.kernelCache = withCache ? cache.entries() : nullptr;
+        HXFilter::LaneKernelCache laneCache{cache.entries()};
+        lanes.kernelCache = withCache ? &laneCache : nullptr;
         const std::vector<float> actual =
             runMaskRows(HXFilter::vectorMaskRowFor(isa), pixels, lanes);
         EXPECT_EQ(0, std::memcmp(expectedMask.data(), actual.data(), count * sizeof(float)))

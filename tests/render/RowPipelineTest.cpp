@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -358,6 +359,17 @@ FloatFrame repeatedColours(int32_t w, int32_t h) {
   return f;
 }
 
+// A picture of 8-bit colours drawn at random, which hardly ever repeat.
+FloatFrame unrepeatedColours(int32_t w, int32_t h) {
+  FloatFrame f(w, h);
+  std::mt19937 random(5);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c)
+        f.at(x, y)[c] = static_cast<float>(random() % 256) / 255.0f;
+  return f;
+}
+
 // The picture in a frame format, converted row by row as a host would.
 std::vector<uint8_t> encoded(const FloatFrame &picture, PixelFormatCode format) {
   const int32_t bytes = HX_BytesPerPixel(format);
@@ -374,7 +386,8 @@ std::vector<uint8_t> encoded(const FloatFrame &picture, PixelFormatCode format) 
 // A frame big enough for the kernel cache, whose qualifier makes the hue test, gives the same
 // bytes as with the plain rows forced: composite and mask views, soften off and on (the cache
 // then feeds the mask pre-pass), edge thinning and inversion, under every instruction set (the
-// vector rows compute the hue and look the cache up lane by lane).
+// vector rows compute the hue and look the cache up lane by lane), for colours that repeat and
+// for colours that do not (the rows then stop asking the cache part way down the frame).
 TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
@@ -384,50 +397,109 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
   q.hueStart = 0.9f, q.hueStartSoftness = 0.05f, q.hueEnd = 0.2f, q.hueEndSoftness = 0.05f;
   q.saturationStart = 0.1f, q.saturationStartSoftness = 0.05f;
   q.lumaStart = 0.1f, q.lumaStartSoftness = 0.05f, q.lumaEnd = 0.9f, q.lumaEndSoftness = 0.05f;
-  const FloatFrame picture = repeatedColours(400, 340); // above two pixels per cache entry
+  // Above two pixels per cache entry, and more groups of lanes than the rows ask before they
+  // judge the cache.
+  for (const FloatFrame &picture : {repeatedColours(400, 340), unrepeatedColours(400, 340)}) {
 
-  struct Look {
-    const char *name;
-    int32_t viewMode;
-    float edgeThinning;
-    int32_t invertMode;
-  };
-  const Look looks[] = {
-      {"composite", 1, 0.0f, 1}, {"mask view", 4, 0.0f, 1}, {"thinned, inverted", 1, 40.0f, 3}};
-  for (const Look &look : looks) {
-    settings.record.viewMode = look.viewMode;
-    q.edgeThinning = look.edgeThinning;
-    q.invertMode = look.invertMode;
-    for (PixelFormatCode format :
-         {kPixelFormatBGRA_8, kPixelFormatBGRA_Float, kPixelFormatVUYA601_8}) {
-      const std::vector<uint8_t> input = encoded(picture, format);
-      const int32_t rowBytes = picture.width * HX_BytesPerPixel(format);
-      for (float soften : {0.0f, 10.0f}) {
-        q.soften = soften;
-        q.softenRadiusX = q.softenRadiusY = soften * 1.4142135f;
-        const std::string name = std::string(look.name) + ", format " + std::to_string(format) +
-                                 ", soften " + std::to_string(soften);
-        std::vector<uint8_t> plain(input.size());
-        CurveCorrectorFilterRenderer renderer;
-        HXFilter::RenderTestForcePlainRows(true);
-        renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
-                              picture.width, picture.height, &settings.record);
-        HXFilter::RenderTestForcePlainRows(false);
-        EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
-        for (HXFilter::InstructionSet isa :
-             {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
-              HXFilter::InstructionSet::AVX512}) {
-          if (!HXFilter::processorHas(isa))
-            continue;
-          std::vector<uint8_t> cached(input.size());
-          HXFilter::RenderTestCapInstructionSet(isa);
-          renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
+    struct Look {
+      const char *name;
+      int32_t viewMode;
+      float edgeThinning;
+      int32_t invertMode;
+    };
+    const Look looks[] = {
+        {"composite", 1, 0.0f, 1}, {"mask view", 4, 0.0f, 1}, {"thinned, inverted", 1, 40.0f, 3}};
+    for (const Look &look : looks) {
+      settings.record.viewMode = look.viewMode;
+      q.edgeThinning = look.edgeThinning;
+      q.invertMode = look.invertMode;
+      for (PixelFormatCode format :
+           {kPixelFormatBGRA_8, kPixelFormatBGRA_Float, kPixelFormatVUYA601_8}) {
+        const std::vector<uint8_t> input = encoded(picture, format);
+        const int32_t rowBytes = picture.width * HX_BytesPerPixel(format);
+        for (float soften : {0.0f, 10.0f}) {
+          q.soften = soften;
+          q.softenRadiusX = q.softenRadiusY = soften * 1.4142135f;
+          const std::string name = std::string(look.name) + ", format " + std::to_string(format) +
+                                   ", soften " + std::to_string(soften);
+          std::vector<uint8_t> plain(input.size());
+          CurveCorrectorFilterRenderer renderer;
+          HXFilter::RenderTestForcePlainRows(true);
+          renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
                                 picture.width, picture.height, &settings.record);
-          HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
-          EXPECT_TRUE(cached == plain) << name << ", " << HXFilter::instructionSetName(isa);
+          HXFilter::RenderTestForcePlainRows(false);
+          EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
+          for (HXFilter::InstructionSet isa :
+               {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
+                HXFilter::InstructionSet::AVX512}) {
+            if (!HXFilter::processorHas(isa))
+              continue;
+            std::vector<uint8_t> cached(input.size());
+            HXFilter::RenderTestCapInstructionSet(isa);
+            renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
+                                  picture.width, picture.height, &settings.record);
+            HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
+            EXPECT_TRUE(cached == plain) << name << ", " << HXFilter::instructionSetName(isa);
+          }
         }
       }
     }
+  }
+}
+
+// The rows ask the frame's cache lane by lane while it answers: to the last row for colours
+// that repeat, and only until they can judge it for colours that do not.
+TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
+  rendertest::TestSettings settings;
+  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
+  HXFilter::QualifierSettings &q = settings.record.qualifier;
+  q.hueWholeCircle = 0;
+  q.hueStart = 0.9f, q.hueStartSoftness = 0.05f, q.hueEnd = 0.2f, q.hueEndSoftness = 0.05f;
+  struct Case {
+    const char *name;
+    FloatFrame picture;
+    bool paysToTheEnd;
+  };
+  const Case cases[] = {{"repeated colours", repeatedColours(400, 340), true},
+                        {"unrepeated colours", unrepeatedColours(400, 340), false}};
+  const struct {
+    HXFilter::InstructionSet set;
+    int32_t lanes;
+  } sets[] = {{HXFilter::InstructionSet::Baseline, 4},
+              {HXFilter::InstructionSet::AVX2, 8},
+              {HXFilter::InstructionSet::AVX512, 16}};
+  for (const Case &c : cases) {
+    const std::vector<uint8_t> input = encoded(c.picture, kPixelFormatBGRA_8);
+    const int32_t width = c.picture.width, height = c.picture.height;
+    const int32_t rowBytes = 4 * width;
+    for (const auto &s : sets) {
+      if (!HXFilter::processorHas(s.set))
+        continue;
+      HXFilter::RenderTestCapInstructionSet(s.set);
+      const std::string where = std::string(c.name) + ", " + HXFilter::instructionSetName(s.set);
+      std::vector<float> row(4 * static_cast<size_t>(width));
+      const HXFilter::FrameRegion region{input.data(), rowBytes, kPixelFormatBGRA_8,
+                                         nullptr,      rowBytes, kPixelFormatBGRA_8,
+                                         width,        height};
+      HXFilter::FramePlan plan;
+      ASSERT_TRUE(plan.prepare(region, settings.record, row.data())) << where;
+      const HXFilter::LaneKernelCache *cache = plan.correction().kernelCache;
+      ASSERT_NE(cache, nullptr) << where;
+      for (int32_t y = 0; y < height; ++y) {
+        ASSERT_EQ(IR_Convert(input.data() + static_cast<size_t>(y) * rowBytes, 0, kIRFormatBGRA_8,
+                             row.data(), 0, kIRFormatBGRA_Float, width, 1, 4),
+                  0);
+        plan.correctRow()(row.data(), row.data(), plan.maskRow(y), width, plan.correction());
+      }
+      const int64_t everyGroup = static_cast<int64_t>(height) * (width / s.lanes);
+      if (c.paysToTheEnd) {
+        EXPECT_EQ(cache->groups, everyGroup) << where;
+      } else {
+        EXPECT_LT(cache->groups, everyGroup) << where;
+        EXPECT_LT(2 * cache->answered, cache->groups) << where;
+      }
+    }
+    HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
   }
 }
 
