@@ -496,10 +496,14 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       Floats redCurved = r, greenCurved = g, blueCurved = b;
       if (laneBits(corrects) != 0) {
         if constexpr (Path == CurvePath::EvaluatedAscending) {
-          // Every lane is evaluated.
-          redCurved = evaluate(c.master, evaluate(c.red, r * 255.0f)) / 255.0f;
-          greenCurved = evaluate(c.master, evaluate(c.green, g * 255.0f)) / 255.0f;
-          blueCurved = evaluate(c.master, evaluate(c.blue, b * 255.0f)) / 255.0f;
+          // Every lane is evaluated: the three channel curves and then the master curve
+          // thrice, so that independent chains of steps stand side by side and overlap.
+          const Floats red = evaluate(c.red, r * 255.0f);
+          const Floats green = evaluate(c.green, g * 255.0f);
+          const Floats blue = evaluate(c.blue, b * 255.0f);
+          redCurved = evaluate(c.master, red) / 255.0f;
+          greenCurved = evaluate(c.master, green) / 255.0f;
+          blueCurved = evaluate(c.master, blue) / 255.0f;
         } else {
           redCurved = memoised<Path>(c.memos[0], c.red, c.master, r, corrects);
           greenCurved = memoised<Path>(c.memos[1], c.green, c.master, g, corrects);
