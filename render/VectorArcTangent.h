@@ -17,7 +17,9 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace HXFilter::HX_VECTOR_NAMESPACE {
 
@@ -25,11 +27,13 @@ namespace {
 
 // The scalar code's constants, by their bits.
 namespace arc {
+// Written as one initialiser, which the compiler folds into a constant; filled lane by lane,
+// it would be built at run time.
+template <class F, std::size_t... K> inline F splatBits(uint32_t bits, std::index_sequence<K...>) {
+  return F{((void)K, __builtin_bit_cast(float, bits))...};
+}
 template <class F> inline F constant(uint32_t bits) {
-  F v;
-  for (std::size_t k = 0; k < sizeof(F) / sizeof(float); ++k)
-    v[k] = __builtin_bit_cast(float, bits);
-  return v;
+  return splatBits<F>(bits, std::make_index_sequence<sizeof(F) / sizeof(float)>{});
 }
 // The polynomial: the odd-indexed terms (s1, in w = z²) and the even-indexed ones (s2, with
 // its negative coefficients subtracted as positive ones).
