@@ -1,6 +1,7 @@
 #include "render/VectorKernelSettings.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "qualifier/ColorHelpers.h"
@@ -49,6 +50,11 @@ bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
   // The hue's outer bounds wrapped onto the circle, as hueRange has them.
   s->hue = rangeOf(wrapTurn(q.hueStart - q.hueStartSoftness), q.hueStart, q.hueEnd,
                    wrapTurn(q.hueEnd + q.hueEndSoftness), false);
+  const VectorRange &h = s->hue;
+  s->hueFinite = true;
+  for (float v : {h.lowOuter, h.start, h.end, h.windowWidth, h.riseWidth, h.riseReciprocal,
+                  h.fallWidth, h.fallReciprocal})
+    s->hueFinite = s->hueFinite && std::isfinite(v);
   s->thinningExponent = thinningExponent(q.edgeThinning);
   s->thinningIsIdentity = std::fabs(s->thinningExponent - 1.0f) < 0x1p-17f;
   return true;

@@ -285,6 +285,15 @@ inline Floats hueOf(Floats cb, Floats cr) {
   return unitClamp(a * 0.15915494f);
 }
 
+// Whether every lane is finite.
+inline bool allFinite(Floats v) {
+  return !anyLane(((Masks)v & 0x7f800000) == 0x7f800000);
+}
+
+// With SignedZeros false the caller reads a zero weight's sign nowhere (a pixel of weight ±0 is
+// left as it is): then a group whose luma and saturation weights are all ±0 skips the hue,
+// whose finite membership could only change the zeros' signs.
+template <bool SignedZeros = true>
 inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats cb, Floats cr) {
   Floats w = broadcast(1.0f);
   if (k.testLuma)
@@ -294,7 +303,9 @@ inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats c
     const Floats m = membership(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
-  if (k.testHue) {
+  const bool hueChangesNothing = !SignedZeros && (k.testLuma || k.testSaturation) && k.hueFinite &&
+                                 !anyLane(w != 0.0f) && allFinite(cb) && allFinite(cr);
+  if (k.testHue && !hueChangesNothing) {
     const Floats m = membership(k.hue, hueOf(cb, cr), k.invertLimitColor);
     w = k.testLuma || k.testSaturation ? m * w : m;
   }
@@ -411,8 +422,10 @@ inline Unsigned cacheSlots(Unsigned k0, Unsigned k1, Unsigned k2) {
 // The weights of the lanes, as cachedKernel gives them one by one: an entry holding exactly a
 // lane's three keys answers for it; the other lanes are computed, and their entries taken
 // over in lane order, as the scalar calls would in pixel order. A lane with the empty key in
-// any value bypasses the cache. Every answer is the kernel's bits, so the order of takeovers
-// within a group changes no weight.
+// any value bypasses the cache. Every answer is the kernel's bits (a zero's sign aside, where
+// SignedZeros says the caller reads none), so the order of takeovers within a group changes
+// no weight.
+template <bool SignedZeros>
 inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &k, Floats luma,
                             Floats cb, Floats cr) {
   KernelCacheEntry *const entries = cache.entries;
@@ -432,7 +445,7 @@ inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &
     ++cache.answered;
     return (Floats)weight;
   }
-  const Floats computed = kernelWeights(k, luma, cb, cr);
+  const Floats computed = kernelWeights<SignedZeros>(k, luma, cb, cr);
   for (int lane = 0; lane < kLanes; ++lane) {
     if (hit[lane] == 0 && bypass[lane] == 0)
       entries[slots[lane]] = KernelCacheEntry{{k0[lane], k1[lane], k2[lane]},
@@ -443,11 +456,12 @@ inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &
 
 // The weights of the vector kernel, through the frame's cache when it has one.
 // cache is the row's: null once the frame's cache has stopped paying.
+template <bool SignedZeros = true>
 inline Floats laneWeights(const RowCorrection &c, LaneKernelCache *cache, Floats luma, Floats cb,
                           Floats cr) {
   if (cache != nullptr)
-    return cachedWeights(*cache, *c.vectorKernel, luma, cb, cr);
-  return kernelWeights(*c.vectorKernel, luma, cb, cr);
+    return cachedWeights<SignedZeros>(*cache, *c.vectorKernel, luma, cb, cr);
+  return kernelWeights<SignedZeros>(*c.vectorKernel, luma, cb, cr);
 }
 
 // The cache a row asks, judged once per row.
@@ -474,7 +488,7 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       const Floats cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
       const Floats cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
       if (c.vectorKernel != nullptr) {
-        w = laneWeights(c, cache, luma, cb, cr);
+        w = laneWeights<Mode == OutputMode::Mask>(c, cache, luma, cb, cr);
       } else {
         alignas(sizeof(Floats)) float lumas[kLanes], cbs[kLanes], crs[kLanes], kernel[kLanes];
         store(luma, lumas);
