@@ -31,6 +31,14 @@ VectorRange rangeOf(float lowOuter, float start, float end, float highOuter, boo
   return r;
 }
 
+bool isFinite(const VectorRange &r) {
+  bool finite = true;
+  for (float v : {r.lowOuter, r.start, r.end, r.windowWidth, r.riseWidth, r.riseReciprocal,
+                  r.fallWidth, r.fallReciprocal})
+    finite = finite && std::isfinite(v);
+  return finite;
+}
+
 } // namespace
 
 bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
@@ -50,11 +58,8 @@ bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
   // The hue's outer bounds wrapped onto the circle, as hueRange has them.
   s->hue = rangeOf(wrapTurn(q.hueStart - q.hueStartSoftness), q.hueStart, q.hueEnd,
                    wrapTurn(q.hueEnd + q.hueEndSoftness), false);
-  const VectorRange &h = s->hue;
-  s->hueFinite = true;
-  for (float v : {h.lowOuter, h.start, h.end, h.windowWidth, h.riseWidth, h.riseReciprocal,
-                  h.fallWidth, h.fallReciprocal})
-    s->hueFinite = s->hueFinite && std::isfinite(v);
+  s->saturationFinite = isFinite(s->saturation);
+  s->hueFinite = isFinite(s->hue);
   s->thinningExponent = thinningExponent(q.edgeThinning);
   s->thinningIsIdentity = std::fabs(s->thinningExponent - 1.0f) < 0x1p-17f;
   return true;

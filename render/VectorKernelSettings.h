@@ -25,8 +25,8 @@ struct VectorKernelSettings {
   bool testLuma, testSaturation, testHue, invertLimitColor, thin, invertMask;
   VectorRange luma, saturation, hue;
   bool thinningIsIdentity; // fastPow's exponent within 2^-17 of 1: the weight is kept
-  bool hueFinite;          // every value of the hue window finite: a finite hue has a finite
-                           // membership
+  // Every value of the window finite: a finite measure then has a finite membership.
+  bool saturationFinite, hueFinite;
   float thinningExponent;
 };
 

@@ -291,21 +291,23 @@ inline bool allFinite(Floats v) {
 }
 
 // With SignedZeros false the caller reads a zero weight's sign nowhere (a pixel of weight ±0 is
-// left as it is): then a group whose luma and saturation weights are all ±0 skips the hue,
-// whose finite membership could only change the zeros' signs.
+// left as it is): then once every lane's weight is ±0, a later test whose membership is
+// finite, as it is for finite Cb and Cr and settings, could only change the zeros' signs, and
+// the group skips it.
 template <bool SignedZeros = true>
 inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats cb, Floats cr) {
+  const bool zerosMayStay = !SignedZeros && allFinite(cb) && allFinite(cr);
+  const auto allZero = [](Floats w) { return !anyLane(w != 0.0f); };
   Floats w = broadcast(1.0f);
   if (k.testLuma)
     w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
-  if (k.testSaturation) {
+  if (k.testSaturation && !(zerosMayStay && k.testLuma && k.saturationFinite && allZero(w))) {
     const Floats v = unitClamp(squareRoot(cb * cb + cr * cr) * 1.4142135f);
     const Floats m = membership(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
-  const bool hueChangesNothing = !SignedZeros && (k.testLuma || k.testSaturation) && k.hueFinite &&
-                                 !anyLane(w != 0.0f) && allFinite(cb) && allFinite(cr);
-  if (k.testHue && !hueChangesNothing) {
+  if (k.testHue &&
+      !(zerosMayStay && (k.testLuma || k.testSaturation) && k.hueFinite && allZero(w))) {
     const Floats m = membership(k.hue, hueOf(cb, cr), k.invertLimitColor);
     w = k.testLuma || k.testSaturation ? m * w : m;
   }
