@@ -10,8 +10,9 @@
 // Whether a C library's atan2f is this one is checked when the effect is loaded
 // (VectorArcTangentCheck.h); the vector rows use these lanes only when it is.
 //
-// Included by VectorRows.h inside a namespace of one instruction set: the vector types are
-// template parameters, so this header defines no type of its own.
+// Included by VectorRows.h, whose translation unit names the instruction set's namespace
+// (HX_VECTOR_NAMESPACE): the vector types are template parameters, so this header defines no
+// type of its own.
 #pragma once
 
 #include <immintrin.h>
@@ -50,7 +51,7 @@ inline constexpr uint32_t kMinusPiLow = 0x33bbbd2e; // pi's low part, negated
 inline constexpr uint32_t kTiny = 0x0da24260;       // 1e-30
 } // namespace arc
 
-// Lane k of the result is bit k of the mask: any lane set.
+// Whether any lane of the mask is set.
 template <class M> inline bool anyLane(M m) {
   if constexpr (sizeof(M) == 16)
     return _mm_movemask_ps((__m128)m) != 0;
