@@ -23,15 +23,23 @@ colorspace=709
 PROFILE
 raw_pixels rgb24 "$work/picture.rgb" "$work/picture.png"
 
-# melt_render OUT LOG [FILTER PROPERTIES...]: the picture through melt, as an RGB PNG.
+# melt_render OUT LOG [FILTER PROPERTIES...]: the picture through melt, as an RGB PNG. On a
+# busy machine melt now and then ends with success before its consumer has written the one
+# frame, with or without a filter; such a run is made again, up to three times in all.
 melt_render() {
   local out=$1 log=$2; shift 2
-  local filter=()
+  local filter=() attempt status
   [ $# -eq 0 ] || filter=(-filter frei0r.rgbcurves "$@")
-  # No display here: keep melt's Qt module from looking for one.
-  QT_QPA_PLATFORM=offscreen timeout 120 melt -quiet "avformat:$work/picture.png" out=0 \
-    -profile "$work/profile" "${filter[@]}" \
-    -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 update=1 </dev/null >"$log" 2>&1
+  for attempt in 1 2 3; do
+    rm -f "$out"
+    # No display here: keep melt's Qt module from looking for one.
+    QT_QPA_PLATFORM=offscreen timeout 120 melt -quiet "avformat:$work/picture.png" out=0 \
+      -profile "$work/profile" "${filter[@]}" \
+      -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 update=1 </dev/null >"$log" 2>&1
+    status=$?
+    [ "$status" -ne 0 ] || [ -s "$out" ] && return "$status"
+  done
+  return "$status"
 }
 
 # Without the filter the route must give the picture back exactly, or nothing below means much.

@@ -35,10 +35,13 @@ JSON
 
 # One MD5 per video frame, as RGB.
 frame_sums() { ffmpeg -v error -nostdin -i "$1" -map 0:v -f framemd5 -pix_fmt rgb24 - | grep -v '^#' | awk '{print $NF}'; }
+# real_time=-1: melt renders ahead without dropping frames, which by default it may do on a
+# busy machine.
 melt_run() {
   local out=$1; shift
   QT_QPA_PLATFORM=offscreen timeout 120 melt -quiet "$work/clip.avi" -profile "$work/profile" \
-    "$@" -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 an=1 </dev/null >"$out.log" 2>&1
+    "$@" -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 an=1 real_time=-1 </dev/null \
+    >"$out.log" 2>&1
 }
 
 "$cli" render "$work/clip.avi" "$work/reference.avi" --timeline "$work/timeline.json" --encoder png
