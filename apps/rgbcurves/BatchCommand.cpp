@@ -21,6 +21,7 @@
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/NewFile.h"
 #include "apps/rgbcurves/Shard.h"
 #include "apps/rgbcurves/VideoFile.h"
 #include "presets/Timeline.h"

@@ -16,6 +16,8 @@ extern "C" {
 #include <libavutil/sha.h>
 }
 
+#include "apps/rgbcurves/NewFile.h"
+
 namespace rgbcurves {
 namespace {
 
@@ -34,16 +36,6 @@ struct TemporaryRecord {
 };
 
 } // namespace
-
-mode_t processUmask() {
-  // Read once: setting it back and forth while other threads create files would race.
-  static const mode_t mask = [] {
-    const mode_t value = ::umask(0);
-    ::umask(value);
-    return value;
-  }();
-  return mask;
-}
 
 std::string recordPath(const std::string &output) {
   const fs::path path(output);
@@ -107,13 +99,12 @@ void writeRecord(const std::string &output, OutputRecord record) {
   const std::string target = recordPath(output);
 
   TemporaryRecord temporary{target + ".XXXXXX"};
-  const int fd = ::mkstemp(temporary.path.data());
+  // A record gets the mode a new output gets.
+  const int fd = createUniqueFile(temporary.path, 0, 0666);
   if (fd < 0) {
     temporary.path.clear();
     throw std::runtime_error(target + ": cannot be written: " + std::strerror(errno));
   }
-  // mkstemp makes the file for the owner alone; a record gets the mode its output gets.
-  ::fchmod(fd, 0666 & ~processUmask());
   const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
   const int writeError = errno;
   if (::close(fd) != 0 || !written)

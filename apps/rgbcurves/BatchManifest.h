@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-#include <sys/types.h>
-
 namespace rgbcurves {
 
 struct OutputRecord {
@@ -38,10 +36,6 @@ void forgetRecord(const std::string &output);
 
 // Writes the record of a finished output, the output's size filled in. Throws on failure.
 void writeRecord(const std::string &output, OutputRecord record);
-
-// The process's file-creation mask, read on the first call: make that call before starting
-// threads.
-mode_t processUmask();
 
 // SHA-256 of text, in hexadecimal.
 std::string sha256Hex(const std::string &text);

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apps/rgbcurves/NewFile.h"
+
 namespace rgbcurves {
 namespace {
 
@@ -136,13 +138,11 @@ OutputFile::OutputFile(const std::string &target) : target_(target) {
     owner_ = status.st_uid;
     group_ = status.st_gid;
   } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_ = 0666 & ~mask;
+    mode_ = 0666 & ~processUmask();
   }
   std::string pattern = temporaryPattern(destination);
-  const int suffix = int(destination.extension().string().size());
-  fd_ = ::mkostemps(pattern.data(), suffix, O_CLOEXEC);
+  const std::size_t suffix = destination.extension().string().size();
+  fd_ = createUniqueFile(pattern, suffix, 0600);
   if (fd_ < 0)
     throw std::runtime_error(target + ": cannot create a file beside it: " + systemError());
   temporary_ = pattern;

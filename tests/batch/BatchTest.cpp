@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,16 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
   EXPECT_SAME_BYTES(readFile(out + "/day1/b.tif"), rendered(in + "/day1/b.tif", "b.tif"));
   EXPECT_SAME_BYTES(readFile(out + "/day1/c.exr"), rendered(in + "/day1/c.exr", "c.exr"));
   EXPECT_EQ(frameChecksums(out + "/day2/clip.mkv"), rendered(in + "/day2/clip.mkv", "clip.mkv"));
+  // Outputs and their records get the mode of a new file under the caller's umask, whichever
+  // of the jobs made them.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  for (const char *name : {"/a.png", "/day1/.b.tif.rgbcurves.json", "/day2/clip.mkv",
+                           "/day2/.clip.mkv.rgbcurves.json"}) {
+    struct stat status {};
+    ASSERT_EQ(::stat((out + name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask) << name;
+  }
 
   const auto records = readReport(report);
   ASSERT_EQ(records.size(), 4u);
