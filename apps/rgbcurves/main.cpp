@@ -370,7 +370,7 @@ int main(int argc, char **argv) {
         command ? commandError(*command, "rgbcurves " + command->get_name(), 2, argc, argv, e)
                 : commandError(app, "rgbcurves", 1, argc, argv, e);
     std::fprintf(stderr, "%s\n", line.c_str());
-    return e.get_exit_code() != 0 ? e.get_exit_code() : 2;
+    return 2; // as for an unknown command: the command line was not understood
   }
 
   try {

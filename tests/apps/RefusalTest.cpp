@@ -1,6 +1,6 @@
-// Every refusal of rgbcurves: a non-zero exit, one line on stderr that says what was wrong,
-// and no file left behind (neither the output nor a temporary one); an output that existed
-// before stays as it was.
+// Every refusal of rgbcurves: exit 1 (2 for a command line it cannot take), one line on stderr that
+// says what was wrong, and no file left behind (neither the output nor a temporary one); an output
+// that existed before stays as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@ struct Refusal {
   std::vector<std::string> args;        // "@" stands for the scratch directory
   std::vector<std::string> environment; // likewise
   const char *message;
+  int exitCode = 1; // 2 for a command line that cannot be taken
 };
 
 const std::string kSeventeenPointCurve = [] {
@@ -89,8 +90,8 @@ const Refusal kRefusals[] = {
      "the output is the input itself"},
     {"output_directory_missing", {"render", "@/in.png", "@/nowhere/out.png"}, {}, "does not exist"},
     {"image_into_video", {"render", "@/in.png", "@/out.mp4"}, {}, "an image grades into an image"},
-    {"unknown_format", {"render", "@/in.png", "@/out.png", "--format", "BGRA"}, {}, "--format"},
-    {"unknown_command", {"rendr", "@/in.png", "@/out.png"}, {}, "unknown command 'rendr'"},
+    {"unknown_format", {"render", "@/in.png", "@/out.png", "--format", "BGRA"}, {}, "--format", 2},
+    {"unknown_command", {"rendr", "@/in.png", "@/out.png"}, {}, "unknown command 'rendr'", 2},
     {"unknown_encoder",
      {"render", "@/in.mkv", "@/out.mkv", "--encoder", "nonesuch"},
      {},
@@ -105,13 +106,14 @@ const Refusal kRefusals[] = {
      {"plot", "--image", "@/in.png", "-o", "@/in.png"},
      {},
      "the output is the input itself"},
-    {"unknown_command", {"grade", "@/in.png"}, {}, "rgbcurves"},
+    {"unknown_command", {"grade", "@/in.png"}, {}, "rgbcurves", 2},
     {"misspelt_option",
      {"render", "@/in.png", "@/out.png", "--thread", "2"},
      {},
      "rgbcurves render: unknown option '--thread': did you mean '--threads'? (see rgbcurves "
-     "render --help)"},
-    {"misspelt_top_level_option", {"--verison"}, {}, "did you mean '--version'?"},
+     "render --help)",
+     2},
+    {"misspelt_top_level_option", {"--verison"}, {}, "did you mean '--version'?", 2},
     {"input_is_a_directory",
      {"render", "@/sub", "@/out.png"},
      {},
@@ -184,7 +186,7 @@ TEST(Refusals, ExitNonZeroWithOneLineAndLeaveNoFile) {
 
     const auto r = clitest::runCli(expand(c.args, dir.path().string()),
                                    expand(c.environment, dir.path().string()));
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
