@@ -227,17 +227,18 @@ class EditorTest(unittest.TestCase):
         self.assertEqual(self.red_points(), [[0, 0], [255, 255]])
 
         # The mask view: every pixel grey, and not one flat level (the hue window is narrow).
-        # The hue window set on the strip: a press moves the nearer threshold.
+        # The hue window set on the strip: a press on its upper half moves the nearer
+        # threshold, one on its lower half the nearer end of a softness ramp.
         strip = self.browser.find_element(By.ID, "hue-strip")
-        for percent in (60, 20):
+        quarter = strip.size["height"] / 4
+        for percent, y in ((60, -quarter), (20, -quarter), (70, quarter), (15, quarter)):
             ActionChains(self.browser).move_to_element_with_offset(
-                strip, strip.size["width"] * (percent / 100 - 0.5), 0).click().perform()
-        thresholds = self.js("return ['START', 'END'].map((e) => Number("
-                             "document.getElementById(`param-HUE_${e}_THRESHOLD`).value))")
-        self.assertAlmostEqual(thresholds[0], 20, delta=1)
-        self.assertAlmostEqual(thresholds[1], 60, delta=1)
-        self.js("""const input = document.getElementById('param-HUE_END_SOFTNESS');
-                   input.value = 10; input.dispatchEvent(new Event('change'));""")
+                strip, strip.size["width"] * (percent / 100 - 0.5), y).click().perform()
+        window = self.js("return ['START_THRESHOLD', 'END_THRESHOLD', 'START_SOFTNESS', "
+                         "'END_SOFTNESS'].map((e) => Number("
+                         "document.getElementById(`param-HUE_${e}`).value))")
+        for value, want in zip(window, (20, 60, 5, 10)):
+            self.assertAlmostEqual(value, want, delta=1)
         self.browser.find_element(By.ID, "param-SHOW_MASK").click()
         self.settle()
         grey, levels = self.js(CANVAS_GREYS)

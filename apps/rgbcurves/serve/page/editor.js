@@ -418,7 +418,8 @@ function buildControls() {
         strip.id = 'hue-strip';
         strip.width = 300;
         strip.height = 24;
-        strip.title = 'Drag the start or end of the hue window';
+        strip.title =
+          'Drag a threshold of the hue window on the upper half, a softness on the lower half';
         attachHueDragging(strip);
         set.append(strip);
       }
@@ -466,26 +467,37 @@ function drawHueStrip() {
   }
 }
 
-// Dragging on the strip moves the nearer of the two hue thresholds.
+// Dragging on the strip's upper half moves the nearer of the two hue thresholds; on its lower
+// half, the nearer end of a softness ramp (drawn as the foot of the slanted line).
 function attachHueDragging(strip) {
   let symbol = null;
   const at = (event) => {
     const box = strip.getBoundingClientRect();
     return clamp((100 * (event.clientX - box.left)) / box.width, 0, 100);
   };
+  const valueAt = (t) => {
+    const v = state.values;
+    if (symbol === 'HUE_START_SOFTNESS') return clamp(v.HUE_START_THRESHOLD - t, 0, 100);
+    if (symbol === 'HUE_END_SOFTNESS') return clamp(t - v.HUE_END_THRESHOLD, 0, 100);
+    return t;
+  };
   const move = (event) => {
-    const t = Math.round(at(event) * 10) / 10;
-    if (state.values[symbol] === t) return;
-    state.values[symbol] = t;
-    controlInputs[symbol](t);
+    const value = Math.round(valueAt(at(event)) * 10) / 10;
+    if (state.values[symbol] === value) return;
+    state.values[symbol] = value;
+    controlInputs[symbol](value);
     drawHueStrip();
     changed();
   };
   strip.addEventListener('pointerdown', (event) => {
     const t = at(event);
     const v = state.values;
-    symbol = Math.abs(t - v.HUE_START_THRESHOLD) <= Math.abs(t - v.HUE_END_THRESHOLD)
-      ? 'HUE_START_THRESHOLD' : 'HUE_END_THRESHOLD';
+    const box = strip.getBoundingClientRect();
+    const lower = event.clientY - box.top > box.height / 2;
+    const start = lower ? v.HUE_START_THRESHOLD - v.HUE_START_SOFTNESS : v.HUE_START_THRESHOLD;
+    const end = lower ? v.HUE_END_THRESHOLD + v.HUE_END_SOFTNESS : v.HUE_END_THRESHOLD;
+    const nearStart = Math.abs(t - start) <= Math.abs(t - end);
+    symbol = `HUE_${nearStart ? 'START' : 'END'}_${lower ? 'SOFTNESS' : 'THRESHOLD'}`;
     strip.setPointerCapture(event.pointerId);
     move(event);
   });
