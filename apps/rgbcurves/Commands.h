@@ -37,6 +37,8 @@ struct RenderOptions {
   std::optional<int> quality{};          // JPEG: 1 to 100
   bool verbose = false;                  // the libraries' own messages on stderr
   int64_t maxPixels = kDefaultMaxPixels; // an image larger than this is refused unread
+  std::string from{};                    // video: the part to grade, as parseTimePoint reads
+  std::string to{};                      //   it; empty: from the start, to the end
 };
 int runRender(const RenderOptions &options);
 

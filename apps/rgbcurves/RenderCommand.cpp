@@ -9,6 +9,7 @@
 #include "apps/rgbcurves/ImageSaving.h"
 #include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/OutputFile.h"
+#include "apps/rgbcurves/TimeRange.h"
 #include "apps/rgbcurves/VideoFile.h"
 
 namespace rgbcurves {
@@ -24,6 +25,20 @@ bool isJpegPath(const std::string &path) {
 void checkSettingsFit(const RenderOptions &options, bool video) {
   if (options.quality && (video || !isJpegPath(options.output)))
     throw std::runtime_error("--quality applies to JPEG output; " + options.output + " is no JPEG");
+  if (!video && (!options.from.empty() || !options.to.empty()))
+    throw std::runtime_error("--from and --to apply to videos; " + options.input + " is a picture");
+}
+
+TimeRange readRange(const RenderOptions &options) {
+  TimeRange range;
+  if (!options.from.empty())
+    range.from = parseTimePoint(options.from, "--from");
+  if (!options.to.empty())
+    range.to = parseTimePoint(options.to, "--to");
+  if (range.to && *range.to <= range.from)
+    throw std::runtime_error("--to " + options.to + " must come after --from " +
+                             (options.from.empty() ? std::string("0") : options.from));
+  return range;
 }
 
 } // namespace
@@ -50,6 +65,7 @@ int runRender(const RenderOptions &options) {
   if (!video)
     checkImageOutputPath(options.output);
   checkSettingsFit(options, video);
+  const TimeRange range = readRange(options);
   const auto library = loadEffect(options.effect);
   Grader grader(library);
   const auto look = buildLook(options.look, grader.parameters());
@@ -69,6 +85,7 @@ int runRender(const RenderOptions &options) {
     job.format = format;
     job.threads = options.threads;
     job.timeline = timeline;
+    job.range = range;
     job.encoding.name = options.encoder;
     job.encoding.crf = options.crf;
     job.encoding.preset = options.preset;

@@ -1,8 +1,11 @@
 #include "apps/rgbcurves/VideoFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <future>
+#include <limits>
 #include <stdexcept>
 
 #include <OpenImageIO/imageio.h>
@@ -118,7 +121,8 @@ private:
     for (int i = 0; i < std::max(1, job_.threads); ++i)
       workers.push_back(std::make_unique<FrameWorker>(setup, layout_));
     WorkerPool<FrameWorker> pool(std::move(workers));
-    Progress progress(estimateFrameCount(in, inVideo));
+    startRange(in);
+    Progress progress(framesInRange(estimateFrameCount(in, inVideo)));
     const size_t maxInFlight = 2 * size_t(std::max(1, job_.threads));
     std::deque<std::future<FramePtr>> inFlight;
     const auto encodeOldest = [&] {
@@ -139,6 +143,12 @@ private:
           return;
         checkLibav(code, job_.input + ": cannot decode a video frame");
         decoded->pts = nextPts(decoded->best_effort_timestamp);
+        if (!inRange(decoded->pts, inVideo)) {
+          videoPassed_ = videoPassed_ || decoded->pts - streamStart(inVideo) >= to_;
+          av_frame_unref(decoded.get());
+          continue;
+        }
+        ++framesKept_;
         auto frame = std::shared_ptr<AVFrame>(av_frame_clone(decoded.get()), FrameFreer());
         av_frame_unref(decoded.get());
         inFlight.push_back(
@@ -148,13 +158,16 @@ private:
       }
     };
 
-    for (;;) {
+    while (!rangeRead()) {
       const int code = av_read_frame(&in, packet.get());
       if (code == AVERROR_EOF)
         break;
       checkLibav(code, job_.input + ": cannot read the video");
       const int index = packet->stream_index;
-      if (index == source_.videoIndex) {
+      if (index != source_.videoIndex && index >= 0 && unsigned(index) < in.nb_streams &&
+          !keepSourcePacket(*packet, *in.streams[index])) {
+        av_packet_unref(packet.get());
+      } else if (index == source_.videoIndex) {
         checkLibav(avcodec_send_packet(&decoder, packet.get()),
                    job_.input + ": cannot decode the video");
         av_packet_unref(packet.get());
@@ -169,6 +182,9 @@ private:
     receiveFrames();
     while (!inFlight.empty())
       encodeOldest();
+    if (framesKept_ == 0 && !job_.range.whole())
+      throw std::runtime_error(job_.input + ": no frame lies between --from and --to (the video " +
+                               "lasts " + secondsText(in) + ")");
     encode(nullptr); // flushes the encoder
     container_->endSources();
   }
@@ -184,8 +200,87 @@ private:
     return pts;
   }
 
+  // ---- The part of the video graded ----
+
+  int64_t streamStart(const AVStream &stream) const {
+    const AVStream &video = source_.videoStream();
+    return video.start_time == AV_NOPTS_VALUE
+               ? 0
+               : av_rescale_q(video.start_time, video.time_base, stream.time_base);
+  }
+
+  // A bound of the video's clock on another stream's.
+  int64_t onClock(int64_t ticks, const AVStream &stream) const {
+    if (ticks == std::numeric_limits<int64_t>::max())
+      return ticks;
+    return av_rescale_q(ticks, source_.videoStream().time_base, stream.time_base);
+  }
+
+  bool inRange(int64_t pts, const AVStream &stream) const {
+    if (job_.range.whole())
+      return true;
+    const int64_t t = pts - streamStart(stream);
+    return t >= onClock(from_, stream) && t < onClock(to_, stream);
+  }
+
+  // The bounds on the video's clock; then a seek to the key frame at or before the part's
+  // start (a file that cannot seek is read from its beginning, the frames before the part
+  // decoded and dropped).
+  void startRange(AVFormatContext &in) {
+    for (unsigned i = 0; i < in.nb_streams; ++i)
+      if (int(i) != source_.videoIndex && in.streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        audioPending_.push_back(int(i));
+    const AVStream &video = source_.videoStream();
+    const bool constantRate = av_cmp_q(video.r_frame_rate, video.avg_frame_rate) == 0;
+    const AVRational rate = constantRate ? video.avg_frame_rate : AVRational{0, 1};
+    from_ = job_.range.fromTicks(video.time_base, rate);
+    to_ = job_.range.toTicks(video.time_base, rate);
+    if (from_ > 0)
+      av_seek_frame(&in, source_.videoIndex, streamStart(video) + from_, AVSEEK_FLAG_BACKWARD);
+  }
+
+  // Packets of the other streams are kept when they start within the part, their times moved
+  // as the video's are. An audio stream counts as read once a packet past the part arrives.
+  bool keepSourcePacket(AVPacket &packet, const AVStream &stream) {
+    if (job_.range.whole())
+      return true;
+    const int64_t pts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+    if (pts == AV_NOPTS_VALUE)
+      return true;
+    if (pts - streamStart(stream) >= onClock(to_, stream))
+      std::erase(audioPending_, stream.index);
+    if (!inRange(pts, stream))
+      return false;
+    const int64_t shift = onClock(from_, stream);
+    if (packet.pts != AV_NOPTS_VALUE)
+      packet.pts -= shift;
+    if (packet.dts != AV_NOPTS_VALUE)
+      packet.dts -= shift;
+    return true;
+  }
+
+  // Reading stops once the video and every audio stream have passed the part's end.
+  bool rangeRead() const { return job_.range.to && videoPassed_ && audioPending_.empty(); }
+
+  int64_t framesInRange(int64_t estimate) const {
+    const AVStream &video = source_.videoStream();
+    const double rate = av_q2d(video.avg_frame_rate);
+    if (job_.range.whole() || estimate <= 0 || rate <= 0)
+      return estimate;
+    const double last = std::min(double(estimate), job_.range.to.value_or(1e18) * rate);
+    return std::max<int64_t>(0, int64_t(std::ceil(last - job_.range.from * rate)));
+  }
+
+  static std::string secondsText(const AVFormatContext &in) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", in.duration > 0 ? in.duration / 1e6 : 0.0);
+    return text;
+  }
+
   void encode(AVFrame *frame) {
     const AVRational clock = source_.videoStream().time_base;
+    if (frame)
+      frame->pts -= from_;
     if (frame && av_cmp_q(clock, encoder_->time_base) != 0)
       frame->pts = av_rescale_q(frame->pts, clock, encoder_->time_base);
     checkLibav(avcodec_send_frame(encoder_.get(), frame), job_.output + ": cannot encode a frame");
@@ -207,6 +302,11 @@ private:
   FrameLayout layout_;
   int64_t lastPts_ = AV_NOPTS_VALUE;
   int64_t frameStep_ = 1;
+  int64_t from_ = 0; // the part's bounds, in ticks of the video's clock from its start
+  int64_t to_ = std::numeric_limits<int64_t>::max();
+  int64_t framesKept_ = 0;
+  bool videoPassed_ = false;      // a frame past the part's end was decoded
+  std::vector<int> audioPending_; // audio streams not yet read past the part's end
 };
 
 // More than one frame in a picture file (an animated GIF): graded as a video.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apps/rgbcurves/EncoderChoice.h"
+#include "apps/rgbcurves/TimeRange.h"
 #include "hostkit/Host.h"
 #include "presets/Presets.h"
 #include "presets/Timeline.h"
@@ -26,6 +27,9 @@ struct VideoJob {
   // When set, each frame takes the timeline's values at its presentation time (counted from
   // the stream's start), and look is applied over them.
   std::shared_ptr<const presets::Timeline> timeline;
+  // The part of the video graded; the output's clock starts at range.from (a timeline still
+  // reads the source's times).
+  TimeRange range;
 };
 
 struct VideoResult {

@@ -208,6 +208,12 @@ int main(int argc, char **argv) {
   renderCommand
       ->add_option("--quality", render.quality, "JPEG output: quality 1 to 100 (default 95)")
       ->check(CLI::Range(1, 100));
+  renderCommand->add_option("--from", render.from,
+                            "Video: grade only the frames from this time on, in seconds (75.5) "
+                            "or as 1:15.5 or 0:01:15.5; the output starts there");
+  renderCommand->add_option("--to", render.to,
+                            "Video: grade only the frames before this time (same forms); parts "
+                            "that meet hold every frame once");
   renderCommand->add_flag("--verbose", render.verbose,
                           "Let the encoders and decoders print their own messages");
   addMaxPixelsOption(*renderCommand, render.maxPixels);

@@ -1,7 +1,10 @@
 // rgbcurves render on videos made by the test with ffmpeg: frames, duration and audio come
 // through, and with a lossless encoder every frame equals the single-image render of the
-// same decoded frame.
+// same decoded frame; parts graded with --from/--to join back into the whole.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
@@ -76,6 +79,78 @@ TEST_F(VideoRender, DefaultEncoderKeepsFramesDurationAndAudio) {
             "codec_name=h264\npix_fmt=yuv420p\nnb_read_frames=10\n");
   EXPECT_EQ(probe(out, "stream=duration", "v"), probe(in, "stream=duration", "v"));
   EXPECT_EQ(audioChecksum(out), audioChecksum(in));
+}
+
+// The video frames' checksums, one a line, in presentation order.
+std::vector<std::string> frameChecksums(const std::string &path) {
+  std::istringstream lines(shell("ffmpeg -v error -i '" + path + "' -map 0:v -f framemd5 -"));
+  std::vector<std::string> sums;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#')
+      sums.push_back(line.substr(line.rfind(',') + 1));
+  return sums;
+}
+
+TEST_F(VideoRender, PartsThatMeetJoinIntoTheWhole) {
+  // Two seconds at 25 frames a second, with FLAC audio, under a timeline whose look changes
+  // within the first part: each frame is graded for its time in the source.
+  const std::string in = dir / "in.mkv", timeline = dir / "fade.json";
+  shell("ffmpeg -v error -f lavfi -i testsrc2=size=48x32:rate=25:duration=2 -f lavfi -i "
+        "sine=frequency=330:sample_rate=48000:duration=2 -c:v ffv1 -c:a flac '" +
+        in + "'");
+  clitest::writeFile(
+      timeline, R"({"version": 1, "keyframes": [{"time": 0, "look": {}}, {"time": 1.5, "look": )"
+                R"({"curves": {"master": [[0, 0], [128, 200], [255, 255]]}}}]})");
+  const auto grade = [&](const std::string &out, std::vector<std::string> range) {
+    std::vector<std::string> args = {"render",     in,       out,         "--encoder", "ffv1",
+                                     "--timeline", timeline, "--threads", "2"};
+    args.insert(args.end(), range.begin(), range.end());
+    const auto r = runCli(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  };
+  grade(dir / "whole.mkv", {});
+  // Bounds between frames move on to the next frame: 0.62 s to frame 16 at 0.64 s, 1.3 s to
+  // frame 33 at 1.32 s. The last part's end lies past the video's.
+  grade(dir / "part1.mkv", {"--to", "0.62"});
+  grade(dir / "part2.mkv", {"--from", "0.62", "--to", "0:01.3"});
+  grade(dir / "part3.mkv", {"--from", "1.3", "--to", "1:00"});
+
+  const auto whole = frameChecksums(dir / "whole.mkv");
+  ASSERT_EQ(whole.size(), 50u);
+  std::vector<std::string> joined;
+  for (const char *part : {"part1.mkv", "part2.mkv", "part3.mkv"}) {
+    const auto sums = frameChecksums(dir / part);
+    joined.insert(joined.end(), sums.begin(), sums.end());
+    EXPECT_EQ(probe(dir / part, "stream=start_time", "v"), "start_time=0.000000\n") << part;
+  }
+  EXPECT_EQ(joined.size(), 50u);
+  EXPECT_EQ(joined, whole);
+
+  // Joined by stream copy, each part but the last given its length on the frames' times
+  // (audio packets run past a part's last frame), the parts give the whole's pictures and
+  // sound at the whole's times.
+  clitest::writeFile(dir / "parts.txt", "file 'part1.mkv'\nduration 0.64\nfile 'part2.mkv'\n"
+                                        "duration 0.68\nfile 'part3.mkv'\n");
+  shell("ffmpeg -v error -f concat -safe 0 -i '" + (dir / "parts.txt") + "' -c copy '" +
+        (dir / "joined.mkv") + "'");
+  EXPECT_EQ(frameChecksums(dir / "joined.mkv"), whole);
+  const auto sound = [&](const std::string &path) {
+    return shell("ffmpeg -v error -i '" + path + "' -map 0:a -f md5 -");
+  };
+  EXPECT_EQ(sound(dir / "joined.mkv"), sound(dir / "whole.mkv"));
+  const auto times = [&](const std::string &path, const char *stream) {
+    return shell("ffprobe -v error -select_streams " + std::string(stream) +
+                 " -show_entries packet=pts_time -of csv=p=0 '" + path + "'");
+  };
+  for (const char *stream : {"v", "a"})
+    EXPECT_EQ(times(dir / "joined.mkv", stream), times(dir / "whole.mkv", stream)) << stream;
+
+  // A part past the end holds nothing: refused, and no file is left.
+  const auto r = runCli({"render", in, dir / "empty.mkv", "--from", "30"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "rgbcurves: " + in +
+                       ": no frame lies between --from and --to (the video lasts 2.000 s)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "empty.mkv"));
 }
 
 } // namespace
