@@ -242,7 +242,8 @@ private:
   // Packets of the other streams are kept when they start within the part, their times moved
   // as the video's are. An audio stream counts as read once a packet past the part arrives.
   bool keepSourcePacket(AVPacket &packet, const AVStream &stream) {
-    if (job_.range.whole())
+    // A cover picture is one packet for the whole file.
+    if (job_.range.whole() || (stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
       return true;
     const int64_t pts = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
     if (pts == AV_NOPTS_VALUE)
