@@ -15,17 +15,17 @@ namespace {
 // Seconds to whole ticks: every part computes a bound the same way, so the part that ends at
 // a time and the part that starts there agree on the frame between them.
 int64_t toClock(double seconds, AVRational clock, AVRational frameRate) {
+  constexpr double kLargest = 9.0e18; // beyond it, no stream's time: the bound is "never"
+  if (seconds * clock.den / clock.num >= kLargest)
+    return std::numeric_limits<int64_t>::max();
   if (frameRate.num > 0 && frameRate.den > 0) {
     // A bound a rounding error past a frame's time is that frame's.
     const double frames = std::ceil(seconds * frameRate.num / frameRate.den - 1e-6);
-    if (frames >= 9.0e15)
+    if (frames * frameRate.den / frameRate.num * clock.den / clock.num >= kLargest)
       return std::numeric_limits<int64_t>::max();
     return av_rescale_q(int64_t(frames), av_inv_q(frameRate), clock);
   }
-  const double ticks = std::round(seconds * clock.den / clock.num);
-  if (ticks >= 9.0e18)
-    return std::numeric_limits<int64_t>::max();
-  return int64_t(ticks);
+  return int64_t(std::round(seconds * clock.den / clock.num));
 }
 
 // A number of the form digits[.digits], nothing else (no sign, exponent or spaces).

@@ -211,9 +211,11 @@ private:
 
   // A bound of the video's clock on another stream's.
   int64_t onClock(int64_t ticks, const AVStream &stream) const {
-    if (ticks == std::numeric_limits<int64_t>::max())
-      return ticks;
-    return av_rescale_q(ticks, source_.videoStream().time_base, stream.time_base);
+    const AVRational from = source_.videoStream().time_base, to = stream.time_base;
+    // A bound that no clock reaches stays out of reach on every clock.
+    if (double(ticks) * from.num / from.den * to.den / to.num >= 9.0e18)
+      return std::numeric_limits<int64_t>::max();
+    return av_rescale_q(ticks, from, to);
   }
 
   bool inRange(int64_t pts, const AVStream &stream) const {
@@ -235,8 +237,10 @@ private:
     const AVRational rate = constantRate ? video.avg_frame_rate : AVRational{0, 1};
     from_ = job_.range.fromTicks(video.time_base, rate);
     to_ = job_.range.toTicks(video.time_base, rate);
-    if (from_ > 0)
-      av_seek_frame(&in, source_.videoIndex, streamStart(video) + from_, AVSEEK_FLAG_BACKWARD);
+    // A start past any clock (from_ is then the largest tick) needs no seek: nothing is kept.
+    const int64_t start = streamStart(video);
+    if (from_ > 0 && from_ < std::numeric_limits<int64_t>::max() - std::max<int64_t>(start, 0))
+      av_seek_frame(&in, source_.videoIndex, start + from_, AVSEEK_FLAG_BACKWARD);
   }
 
   // Packets of the other streams are kept when they start within the part, their times moved

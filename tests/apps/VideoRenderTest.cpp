@@ -92,11 +92,12 @@ std::vector<std::string> frameChecksums(const std::string &path) {
 }
 
 TEST_F(VideoRender, PartsThatMeetJoinIntoTheWhole) {
-  // Two seconds at 25 frames a second, with FLAC audio, under a timeline whose look changes
-  // within the first part: each frame is graded for its time in the source.
-  const std::string in = dir / "in.mkv", timeline = dir / "fade.json";
+  // Two seconds at 25 frames a second with PCM audio, the two on different clocks (1/12800
+  // and 1/48000 s), under a timeline whose look changes within the first part: each frame is
+  // graded for its time in the source.
+  const std::string in = dir / "in.mov", timeline = dir / "fade.json";
   shell("ffmpeg -v error -f lavfi -i testsrc2=size=48x32:rate=25:duration=2 -f lavfi -i "
-        "sine=frequency=330:sample_rate=48000:duration=2 -c:v ffv1 -c:a flac '" +
+        "sine=frequency=330:sample_rate=48000:duration=2 -c:v ffv1 -c:a pcm_s16le '" +
         in + "'");
   clitest::writeFile(
       timeline, R"({"version": 1, "keyframes": [{"time": 0, "look": {}}, {"time": 1.5, "look": )"
@@ -110,10 +111,11 @@ TEST_F(VideoRender, PartsThatMeetJoinIntoTheWhole) {
   };
   grade(dir / "whole.mkv", {});
   // Bounds between frames move on to the next frame: 0.62 s to frame 16 at 0.64 s, 1.3 s to
-  // frame 33 at 1.32 s. The last part's end lies past the video's.
+  // frame 33 at 1.32 s. The last part's end lies past the video's, on the video's clock but
+  // past the audio's.
   grade(dir / "part1.mkv", {"--to", "0.62"});
   grade(dir / "part2.mkv", {"--from", "0.62", "--to", "0:01.3"});
-  grade(dir / "part3.mkv", {"--from", "1.3", "--to", "1:00"});
+  grade(dir / "part3.mkv", {"--from", "1.3", "--to", "300000000000000"});
 
   const auto whole = frameChecksums(dir / "whole.mkv");
   ASSERT_EQ(whole.size(), 50u);
@@ -145,12 +147,14 @@ TEST_F(VideoRender, PartsThatMeetJoinIntoTheWhole) {
   for (const char *stream : {"v", "a"})
     EXPECT_EQ(times(dir / "joined.mkv", stream), times(dir / "whole.mkv", stream)) << stream;
 
-  // A part past the end holds nothing: refused, and no file is left.
-  const auto r = runCli({"render", in, dir / "empty.mkv", "--from", "30"});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err, "rgbcurves: " + in +
-                       ": no frame lies between --from and --to (the video lasts 2.000 s)\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "empty.mkv"));
+  // A part past the end holds nothing, however far past: refused, and no file is left.
+  for (const char *from : {"30", "4000000000000000", "99999999999999999999"}) {
+    const auto r = runCli({"render", in, dir / "empty.mkv", "--from", from});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "rgbcurves: " + in +
+                         ": no frame lies between --from and --to (the video lasts 2.000 s)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.mkv"));
+  }
 }
 
 } // namespace
