@@ -12,6 +12,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,25 @@ void installCleanup() {
     std::atexit(removeOutputsAtExit);
   });
 }
+
+// Holds back the cleanup signals on this thread between a temporary file's creation and its
+// entry in the table, where the handler would not know the file yet.
+class CleanupSignalsHeld {
+public:
+  CleanupSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+      sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~CleanupSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  CleanupSignalsHeld(const CleanupSignalsHeld &) = delete;
+  CleanupSignalsHeld &operator=(const CleanupSignalsHeld &) = delete;
+
+private:
+  sigset_t before_;
+};
 
 void track(const char *path, bool add) {
   for (auto &slot : gOpenOutputs) {
@@ -140,13 +161,14 @@ OutputFile::OutputFile(const std::string &target) : target_(target) {
   } else {
     mode_ = 0666 & ~processUmask();
   }
+  installCleanup(); // before the file exists, so that any signal after finds the handler
   std::string pattern = temporaryPattern(destination);
   const std::size_t suffix = destination.extension().string().size();
+  const CleanupSignalsHeld held;
   fd_ = createUniqueFile(pattern, suffix, 0600);
   if (fd_ < 0)
     throw std::runtime_error(target + ": cannot create a file beside it: " + systemError());
   temporary_ = pattern;
-  installCleanup();
   track(temporary_.c_str(), true);
 }
 
