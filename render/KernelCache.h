@@ -48,20 +48,24 @@ struct CachedKernelSettings {
 float cachedKernel(const float *luma, const float *cb, const float *cr,
                    const QualifierSettings *settings);
 
-// The cache as the vector rows use it: the entries, and how many groups of lanes it has been
-// asked for so far in the frame and answered whole. Where the frame's colours rarely repeat,
-// looking up costs more than computing; rows then stop asking (laneCacheStillPays).
+// The cache as the vector rows use it: the entries, and how many pixels it has been asked for
+// so far in the frame, and how many of those were in groups of lanes it answered whole. Pixels,
+// not groups, so that the judgement is the same at every lane width. Where the frame's colours
+// rarely repeat, looking up costs more than computing; rows then stop asking
+// (laneCacheStillPays).
 struct LaneKernelCache {
   KernelCacheEntry *entries = nullptr;
-  int64_t groups = 0;
+  int64_t asked = 0;
   int64_t answered = 0;
 };
 
-// Whether rows should go on asking the cache: yes until enough groups have been asked to
-// judge, then while it answers at least half of them whole.
+// The pixels rows ask the cache for before they judge it: as many as it has entries.
+inline constexpr int64_t kLaneCachePixelsToJudgeBy = static_cast<int64_t>(kKernelCacheEntries);
+
+// Whether rows should go on asking the cache: yes until enough pixels have been asked to
+// judge, then while it answers at least half of them in whole groups.
 inline bool laneCacheStillPays(const LaneKernelCache &cache) {
-  constexpr int64_t kGroupsToJudgeBy = 16384;
-  return cache.groups < kGroupsToJudgeBy || 2 * cache.answered >= cache.groups;
+  return cache.asked < kLaneCachePixelsToJudgeBy || 2 * cache.answered >= cache.asked;
 }
 
 // The cache of one frame, every entry empty when taken. Taking never throws.

@@ -442,9 +442,9 @@ inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &
     weight[lane] = entry.weight;
   }
   const Masks hit = (Masks)((e0 == k0) & (e1 == k1) & (e2 == k2)) & ~bypass;
-  ++cache.groups;
+  cache.asked += kLanes;
   if (!anyLane(~hit)) {
-    ++cache.answered;
+    cache.answered += kLanes;
     return (Floats)weight;
   }
   const Floats computed = kernelWeights<SignedZeros>(k, luma, cb, cr);

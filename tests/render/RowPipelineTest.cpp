@@ -448,7 +448,8 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
 }
 
 // The rows ask the frame's cache lane by lane while it answers: to the last row for colours
-// that repeat, and only until they can judge it for colours that do not.
+// that repeat, and only until they can judge it for colours that do not, after the same number
+// of pixels at every lane width.
 TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
@@ -491,12 +492,15 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
                   0);
         plan.correctRow()(row.data(), row.data(), plan.maskRow(y), width, plan.correction());
       }
-      const int64_t everyGroup = static_cast<int64_t>(height) * (width / s.lanes);
+      // The pixels the rows hand the vector kernel: each row's whole groups of lanes.
+      const int64_t grouped = static_cast<int64_t>(height) * (width - width % s.lanes);
       if (c.paysToTheEnd) {
-        EXPECT_EQ(cache->groups, everyGroup) << where;
+        EXPECT_EQ(cache->asked, grouped) << where;
       } else {
-        EXPECT_LT(cache->groups, everyGroup) << where;
-        EXPECT_LT(2 * cache->answered, cache->groups) << where;
+        // Judged once a row: within a row of the same count at every width.
+        EXPECT_GE(cache->asked, HXFilter::kLaneCachePixelsToJudgeBy) << where;
+        EXPECT_LT(cache->asked, HXFilter::kLaneCachePixelsToJudgeBy + width) << where;
+        EXPECT_LT(2 * cache->answered, cache->asked) << where;
       }
     }
     HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
