@@ -5,6 +5,8 @@
 // replayed and kept in the corpus.
 //
 //   fuzz_target [--seconds=S] [--runs=N] [--seed=K] [--max-len=L] [--findings=DIR] CORPUS...
+//
+// Without --findings a finding goes to findings/ in the build tree the binary belongs to.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -32,7 +34,7 @@ struct Options {
   long runs = -1;     // -1: no run limit
   uint64_t seed = 1;
   std::size_t maxLength = 4096;
-  std::string findings = ".";
+  std::string findings; // empty: findings/ beside the binary's folder, inside the build tree
   std::vector<std::string> corpora;
 };
 
@@ -186,8 +188,14 @@ Options parse(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-  const Options options = parse(argc, argv);
+  Options options = parse(argc, argv);
   std::error_code ignored;
+  // A replay by hand from the source tree must not leave findings among the sources.
+  if (options.findings.empty())
+    options.findings =
+        (std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path().parent_path() /
+         "findings")
+            .string();
   std::filesystem::create_directories(options.findings, ignored);
   for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
     std::signal(signal, onFatalSignal);
