@@ -75,7 +75,9 @@ FramePtr FrameWorker::grade(const AVFrame &decoded) {
   sws_scale(fromWorking_.get(), source, sourceStrides, 0, layout_.height, out->data, out->linesize);
   out->pts = decoded.pts;
   out->pkt_duration = decoded.pkt_duration;
-  out->sample_aspect_ratio = decoded.sample_aspect_ratio;
+  out->sample_aspect_ratio = layout_.sampleAspect;
+  out->interlaced_frame = decoded.interlaced_frame || layout_.interlaced;
+  out->top_field_first = decoded.interlaced_frame ? decoded.top_field_first : layout_.topFieldFirst;
   out->color_range = layout_.encodedRange;
   out->colorspace = layout_.colorSpace;
   out->color_primaries = decoded.color_primaries;

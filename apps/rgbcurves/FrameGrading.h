@@ -21,6 +21,11 @@ struct FrameLayout {
   AVColorRange encodedRange = AVCOL_RANGE_UNSPECIFIED;
   int width = 0;
   int height = 0;
+  // The source's pixel shape and field order, kept on every graded frame: decoders of some
+  // codecs (ProRes, VP9) leave the shape to the container and give 0:1 or 1:1 on frames.
+  AVRational sampleAspect{0, 1};
+  bool interlaced = false;
+  bool topFieldFirst = false;
   // The clock of presentation times, for timelines.
   AVRational timeBase{1, 1};
   int64_t startPts = AV_NOPTS_VALUE;

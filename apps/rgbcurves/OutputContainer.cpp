@@ -71,6 +71,8 @@ void OutputContainer::addVideo(const AVCodecContext &encoder, const AVStream &so
   }
   video_ = video->index;
   written_.videoIndex = video_;
+  written_.sampleAspect = encoder.sample_aspect_ratio;
+  written_.fieldOrder = encoder.field_order;
   written_.streams.push_back(encoder.codec_id);
 }
 

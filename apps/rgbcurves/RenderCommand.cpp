@@ -99,6 +99,8 @@ int runRender(const RenderOptions &options) {
       std::fprintf(stderr, "rgbcurves: %s: left out what the %s container cannot hold: %s\n",
                    options.output.c_str(), result.container.c_str(), streams.c_str());
     }
+    for (const auto &note : result.notes)
+      std::fprintf(stderr, "rgbcurves: %s: %s\n", options.output.c_str(), note.c_str());
     return 0;
   }
   ImageFile image = readImage(options.input, options.maxPixels);

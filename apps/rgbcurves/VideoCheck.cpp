@@ -1,6 +1,7 @@
 #include "apps/rgbcurves/VideoCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "apps/rgbcurves/LibavErrors.h"
@@ -11,6 +12,21 @@ namespace {
 
 std::string codecName(AVCodecID id) {
   return avcodec_get_name(id);
+}
+
+std::string fieldOrderName(AVFieldOrder order) {
+  switch (order) {
+  case AV_FIELD_TT:
+    return "top first";
+  case AV_FIELD_BB:
+    return "bottom first";
+  case AV_FIELD_TB:
+    return "top coded first, bottom shown first";
+  case AV_FIELD_BT:
+    return "bottom coded first, top shown first";
+  default:
+    return "progressive";
+  }
 }
 
 InputPtr openAgain(const std::string &path) {
@@ -66,8 +82,9 @@ int64_t decodeToEnd(AVFormatContext &file, AVCodecContext &decoder, int index) {
 
 } // namespace
 
-void checkWrittenVideo(const std::string &path, const std::string &target,
-                       const WrittenVideo &expected) {
+std::vector<std::string> checkWrittenVideo(const std::string &path, const std::string &target,
+                                           const WrittenVideo &expected) {
+  std::vector<std::string> notes;
   const auto fail = [&](const std::string &what) {
     throw std::runtime_error(target + ": the written video " + what);
   };
@@ -86,6 +103,30 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
           raw->streams[i]->codecpar->codec_id == AV_CODEC_ID_RAWVIDEO))
       fail("has " + codecName(raw->streams[i]->codecpar->codec_id) + " as stream " +
            std::to_string(i) + ", " + codecName(expected.streams[i]) + " was written");
+
+  // The pixel shape and field order as players read them: unknown shapes are square, unknown
+  // field orders progressive.
+  const auto square = [](AVRational r) { return r.num > 0 && r.den > 0 ? r : AVRational{1, 1}; };
+  const auto interlacing = [](AVFieldOrder o) {
+    return o == AV_FIELD_UNKNOWN ? AV_FIELD_PROGRESSIVE : o;
+  };
+  const AVRational shape =
+      square(av_guess_sample_aspect_ratio(raw, raw->streams[expected.videoIndex], nullptr));
+  const AVRational wantedShape = square(expected.sampleAspect);
+  // GIF keeps the aspect in 64ths: within one of them is the same shape.
+  if (std::fabs(av_q2d(shape) / av_q2d(wantedShape) - 1.0) > 1.0 / 64)
+    fail("has pixels of aspect " + std::to_string(shape.num) + ":" + std::to_string(shape.den) +
+         ", " + std::to_string(wantedShape.num) + ":" + std::to_string(wantedShape.den) +
+         " were written");
+  const AVFieldOrder order = interlacing(raw->streams[expected.videoIndex]->codecpar->field_order);
+  // A container with no field order of its own (WebM) plays interlaced frames as progressive:
+  // worth a word, not a failure. Any other difference is one.
+  if (order == AV_FIELD_PROGRESSIVE && interlacing(expected.fieldOrder) != order)
+    notes.push_back("records no field order: its " + fieldOrderName(expected.fieldOrder) +
+                    " fields play as progressive");
+  else if (order != interlacing(expected.fieldOrder))
+    fail("has the field order " + fieldOrderName(order) + ", " +
+         fieldOrderName(interlacing(expected.fieldOrder)) + " was written");
 
   // Every packet of the video stream: how many, over what time, and where the last key frame
   // is; the first frame is decoded on the way.
@@ -132,7 +173,7 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
     fail("lasts " + std::to_string(duration * av_q2d(stream->time_base)) + " s, " +
          std::to_string(expected.duration * av_q2d(expected.timeBase)) + " s were written");
   if (!decoder)
-    return; // nothing here decodes it; players may
+    return notes; // nothing here decodes it; players may
   if (firstFrames == 0)
     fail("does not decode its first frame");
 
@@ -142,12 +183,13 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
   const bool sought =
       lastKey != AV_NOPTS_VALUE && av_seek_frame(raw, index, lastKey, AVSEEK_FLAG_BACKWARD) >= 0;
   if (sought && decodeToEnd(*raw, *decoder, index) >= std::max<int64_t>(1, sinceKey))
-    return;
+    return notes;
   InputPtr again = openAgain(path);
   CodecPtr fresh = again ? openDecoder(*again->streams[index]) : nullptr;
   if (!fresh || decodeToEnd(*again, *fresh, index) < frames)
     fail("does not decode its last frames");
   takeLastLibavError();
+  return notes;
 }
 
 } // namespace rgbcurves

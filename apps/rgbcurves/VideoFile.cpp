@@ -44,10 +44,11 @@ public:
     container_->addCopies(*source_.container, source_.videoIndex);
     container_->writeHeader();
     const AVOutputFormat &format = container_->format();
-    VideoResult result{format.long_name ? format.long_name : format.name, container_->leftOut()};
+    VideoResult result{
+        format.long_name ? format.long_name : format.name, container_->leftOut(), {}};
     transcode();
     container_->finish();
-    checkWrittenVideo(output_.temporaryPath(), job_.output, container_->written());
+    result.notes = checkWrittenVideo(output_.temporaryPath(), job_.output, container_->written());
     output_.commit();
     return result;
   }
@@ -64,7 +65,15 @@ private:
     AVCodecContext &e = *encoder_;
     e.width = d.width;
     e.height = d.height;
-    e.sample_aspect_ratio = d.sample_aspect_ratio;
+    // The container's pixel shape where it has one (QuickTime's and Matroska's), else the
+    // bitstream's, as players read it.
+    const AVRational sar = av_guess_sample_aspect_ratio(source_.container.get(),
+                                                        const_cast<AVStream *>(&stream), nullptr);
+    e.sample_aspect_ratio = sar.num > 0 && sar.den > 0 ? sar : AVRational{0, 1};
+    e.field_order = stream.codecpar->field_order != AV_FIELD_UNKNOWN ? stream.codecpar->field_order
+                                                                     : d.field_order;
+    if (e.field_order != AV_FIELD_UNKNOWN && e.field_order != AV_FIELD_PROGRESSIVE)
+      e.flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
     e.pix_fmt = choice.pixelFormat;
     e.codec_tag = choice.codecTag;
     e.time_base = stream.time_base;
@@ -101,6 +110,9 @@ private:
 
     layout_.width = e.width;
     layout_.height = e.height;
+    layout_.sampleAspect = e.sample_aspect_ratio;
+    layout_.interlaced = e.field_order != AV_FIELD_UNKNOWN && e.field_order != AV_FIELD_PROGRESSIVE;
+    layout_.topFieldFirst = e.field_order == AV_FIELD_TT || e.field_order == AV_FIELD_TB;
     layout_.timeBase = stream.time_base;
     layout_.startPts = stream.start_time;
     layout_.frameRate = av_q2d(e.framerate);

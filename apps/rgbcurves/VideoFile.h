@@ -35,6 +35,7 @@ struct VideoJob {
 struct VideoResult {
   std::string container;            // the output container's name
   std::vector<std::string> leftOut; // source streams the container cannot hold
+  std::vector<std::string> notes;   // what the written file could not keep, as clauses
 };
 
 // Writes job.output through a temporary file; throws with a one-line message on failure.

@@ -25,7 +25,8 @@ WrittenVideo asWritten() {
 struct Mismatch {
   const char *name;
   void (*change)(WrittenVideo &);
-  const char *message; // empty: the check passes
+  const char *message;   // empty: the check passes
+  const char *note = ""; // what a passing check says the file could not keep
 };
 
 const Mismatch kMismatches[] = {
@@ -36,6 +37,18 @@ const Mismatch kMismatches[] = {
     {"codec", [](WrittenVideo &v) { v.streams[0] = AV_CODEC_ID_HEVC; },
      "has h264 as stream 0, hevc was written"},
     {"duration", [](WrittenVideo &v) { v.duration = 900; }, "lasts 0.400000 s, 0.900000 s"},
+    {"pixel_aspect",
+     [](WrittenVideo &v) {
+       v.sampleAspect = {4, 3};
+     },
+     "has pixels of aspect 1:1, 4:3 were written"},
+    {"square_pixels_said_either_way",
+     [](WrittenVideo &v) {
+       v.sampleAspect = {1, 1};
+     },
+     ""},
+    {"fields_the_file_plays_as_progressive", [](WrittenVideo &v) { v.fieldOrder = AV_FIELD_TT; },
+     "", "records no field order: its top first fields play as progressive"},
 };
 
 TEST(VideoCheck, NamesWhatDiffers) {
@@ -49,7 +62,9 @@ TEST(VideoCheck, NamesWhatDiffers) {
     WrittenVideo expected = asWritten();
     m.change(expected);
     if (!*m.message) {
-      EXPECT_NO_THROW(rgbcurves::checkWrittenVideo(path, "out.mkv", expected));
+      std::vector<std::string> notes;
+      EXPECT_NO_THROW(notes = rgbcurves::checkWrittenVideo(path, "out.mkv", expected));
+      EXPECT_EQ(notes, *m.note ? std::vector<std::string>{m.note} : std::vector<std::string>{});
       continue;
     }
     try {

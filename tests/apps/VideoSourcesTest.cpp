@@ -182,6 +182,52 @@ TEST(VideoSources, RotationIsKept) {
   EXPECT_EQ(rotation(dir / "out.mp4"), "90\n");
 }
 
+// The source's pixel shape and field order reach the graded file in every container that
+// records them (QuickTime and Matroska keep the shape outside the bitstream, so their decoders
+// do not report it); a container with no field order says so on one line.
+TEST(VideoSources, PixelAspectAndFieldOrderAreKept) {
+  if (sanitized())
+    GTEST_SKIP() << "a heavy process test, run in the plain build";
+  struct Case {
+    const char *name;
+    const char *input;
+    const char *make; // ffmpeg arguments after the source, on 4:3 pixels; @ is the source's path
+    const char *output;
+    const char *shape; // ffprobe: sample aspect, display aspect, field order
+    const char *note;
+  };
+  const Case cases[] = {
+      {"prores_mov", "in.mov", "-c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le @", "out.mov",
+       "4:3|16:9|progressive", ""},
+      {"prores_interlaced", "in.mov", "-vf setfield=tff -c:v prores_ks -flags +ildct+ilme -top 1 @",
+       "out.mov", "4:3|16:9|tt", ""},
+      {"vp9_webm", "in.webm", "-c:v libvpx-vp9 -deadline realtime @", "out.webm",
+       "4:3|16:9|progressive", ""},
+      {"h264_interlaced", "in.mp4", "-vf setfield=tff -c:v libx264 -flags +ildct+ilme -top 1 @",
+       "out.mp4", "4:3|16:9|tt", ""},
+      {"hevc_mp4", "in.mp4", "-c:v libx265 -x265-params log-level=error @", "out.mp4",
+       "4:3|16:9|progressive", ""},
+      {"interlaced_into_webm", "in.mp4",
+       "-vf setfield=tff -c:v libx264 -flags +ildct+ilme -top 1 @", "out.webm", "4:3|16:9|unknown",
+       ": records no field order: its top first fields play as progressive\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir(c.name);
+    const std::string in = dir / c.input, out = dir / c.output;
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=96x72:rate=10:duration=0.5,setsar=4/3 " +
+          replaceAll(c.make, "@", in));
+    const auto r = runCli({"render", in, out, "--set", "MASTER_POINT2_Y=200"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, *c.note ? "rgbcurves: " + out + c.note : std::string());
+    EXPECT_EQ(shell("ffprobe -v error -select_streams v -show_entries "
+                    "stream=sample_aspect_ratio,display_aspect_ratio,field_order -of "
+                    "compact=p=0:nk=1 '" +
+                    out + "'"),
+              std::string(c.shape) + "\n");
+  }
+}
+
 // --crf, --encoder-preset and --bitrate reach the encoder: a coarse quality or a low rate
 // makes a smaller file than the visually lossless default; a setting the encoder lacks is
 // refused by name.
