@@ -152,7 +152,7 @@ ImageFile readImage(const std::string &path, int64_t maxPixels) {
   return image;
 }
 
-void writeImage(const std::string &target, const Picture &picture, const ImageFile &like) {
+std::string writeImage(const std::string &target, const Picture &picture, const ImageFile &like) {
   const bool alpha = like.spec.nchannels == 2 || like.spec.nchannels == 4;
   const int channels = alpha ? 4 : 3;
   OIIO::ImageSpec spec(picture.width, picture.height, channels, like.spec.format);
@@ -167,14 +167,13 @@ void writeImage(const std::string &target, const Picture &picture, const ImageFi
   auto save = [&](auto sample) {
     using T = decltype(sample);
     const std::vector<T> values = fromBGRA<T>(picture, channels);
-    saveImage(target, spec, type, values.data());
+    return saveImage(target, spec, type, values.data());
   };
   if (type == OIIO::TypeDesc::UINT8)
-    save(uint8_t{});
-  else if (type == OIIO::TypeDesc::UINT16)
-    save(uint16_t{});
-  else
-    save(float{});
+    return save(uint8_t{});
+  if (type == OIIO::TypeDesc::UINT16)
+    return save(uint16_t{});
+  return save(float{});
 }
 
 } // namespace rgbcurves

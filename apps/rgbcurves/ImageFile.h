@@ -27,6 +27,7 @@ ImageFile readImage(const std::string &path, int64_t maxPixels = kDefaultMaxPixe
 
 // Writes picture to target in the layout of like: its channels (grey becomes RGB, since the
 // curves may colour it), its data type and its metadata; verified as saveImage describes.
-void writeImage(const std::string &target, const Picture &picture, const ImageFile &like);
+// Returns what saveImage says of the file, usually nothing.
+std::string writeImage(const std::string &target, const Picture &picture, const ImageFile &like);
 
 } // namespace rgbcurves

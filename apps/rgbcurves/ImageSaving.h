@@ -13,8 +13,10 @@ namespace rgbcurves {
 // pixels: interleaved, spec.nchannels per pixel, of pixelType (converted to spec.format in
 // the file), rows top to bottom. The file type follows target's extension. Throws a one-line
 // message naming target; on failure an earlier file of that name stays as it was.
-void saveImage(const std::string &target, const OIIO::ImageSpec &spec, OIIO::TypeDesc pixelType,
-               const void *pixels);
+// The Exif orientation of spec is kept where the format holds one (PNG's in an eXIf chunk);
+// elsewhere the pixels are turned upright, and the clause returned says so (else it is empty).
+std::string saveImage(const std::string &target, const OIIO::ImageSpec &spec,
+                      OIIO::TypeDesc pixelType, const void *pixels);
 
 // Throws unless path's extension names an image type OpenImageIO writes.
 void checkImageOutputPath(const std::string &path);

@@ -116,7 +116,9 @@ int runRender(const RenderOptions &options) {
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
   if (isJpegPath(options.output))
     image.spec.attribute("Compression", "jpeg:" + std::to_string(options.quality.value_or(95)));
-  writeImage(options.output, graded, image);
+  const std::string note = writeImage(options.output, graded, image);
+  if (!note.empty())
+    std::fprintf(stderr, "rgbcurves: %s: %s\n", options.output.c_str(), note.c_str());
   return 0;
 }
 

@@ -162,6 +162,48 @@ TEST(FileTypes, ARenderIntoAnotherTypeKeepsThePixels) {
   }
 }
 
+// A picture that says it is turned (Exif orientation 6, a phone held upright) shows the same way
+// after a render: the orientation is kept where the format holds one (PNG's eXIf chunk among
+// them), and elsewhere the pixels are turned as a viewer would show them, which render says.
+TEST(FileTypes, OrientationIsKeptOrThePixelsTurned) {
+  ScratchDirectory dir;
+  clitest::writeFile(dir / "look.json", kLook);
+  const FilePixels pixels = clitest::makePattern(31, 19, 3, OIIO::TypeDesc::UINT8, 6);
+  clitest::writePicture(dir / "in.tif", pixels, 1.0f, 6);
+  const FilePixels graded = clitest::renderInProcess(pixels, {dir / "look.json"}, {});
+  // Orientation 6 is shown turned a quarter clockwise: shown pixel (x, y) is stored pixel
+  // (y, height - 1 - x).
+  FilePixels turned = graded;
+  turned.width = graded.height, turned.height = graded.width;
+  for (int y = 0; y < turned.height; ++y)
+    for (int x = 0; x < turned.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        turned.values[(std::size_t(y) * turned.width + x) * 3 + c] =
+            graded.values[(std::size_t(graded.height - 1 - x) * graded.width + y) * 3 + c];
+  struct Case {
+    const char *extension;
+    int orientation;  // read back
+    const char *note; // on stderr after the output's name, or empty
+  };
+  const Case cases[] = {
+      {".png", 6, ""},
+      {".tif", 6, ""},
+      {".bmp", 1, ": turned the picture upright: the bmp format keeps no orientation\n"},
+      {".ppm", 1, ": turned the picture upright: the pnm format keeps no orientation\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.extension);
+    const std::string out = dir / (std::string("out") + c.extension);
+    const auto r = runCli({"render", dir / "in.tif", out, "--preset", dir / "look.json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, *c.note ? "rgbcurves: " + out + c.note : std::string());
+    auto input = OIIO::ImageInput::open(out);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->spec().get_int_attribute("Orientation", 1), c.orientation);
+    expectSamePixels(clitest::readPicture(out), c.orientation == 6 ? graded : turned);
+  }
+}
+
 // --quality sets JPEG's compression: a low quality makes a smaller file than the default.
 TEST(JpegQuality, ChoosesTheCompression) {
   ScratchDirectory dir;

@@ -80,12 +80,15 @@ FilePixels makePattern(int width, int height, int channels, OIIO::TypeDesc type,
   return p;
 }
 
-void writePicture(const std::string &path, const FilePixels &pixels, float pixelAspect) {
+void writePicture(const std::string &path, const FilePixels &pixels, float pixelAspect,
+                  int orientation) {
   OIIO::ImageSpec spec(pixels.width, pixels.height, pixels.channels, pixels.type);
   if (pixels.channels == 2 || pixels.channels == 4)
     spec.attribute("oiio:UnassociatedAlpha", 1);
   if (pixelAspect != 1.0f)
     spec.attribute("PixelAspectRatio", pixelAspect);
+  if (orientation != 1)
+    spec.attribute("Orientation", orientation);
   auto out = OIIO::ImageOutput::create(path);
   ASSERT_TRUE(out) << path;
   ASSERT_TRUE(out->open(path, spec)) << out->geterror();

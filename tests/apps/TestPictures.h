@@ -27,7 +27,9 @@ struct FilePixels {
 // any premultiplying would show), and float pictures go below 0 and above 1.
 FilePixels makePattern(int width, int height, int channels, OIIO::TypeDesc type, unsigned seed);
 
-void writePicture(const std::string &path, const FilePixels &pixels, float pixelAspect = 1.0f);
+// orientation: the Exif orientation the file claims (1, upright: none).
+void writePicture(const std::string &path, const FilePixels &pixels, float pixelAspect = 1.0f,
+                  int orientation = 1);
 FilePixels readPicture(const std::string &path); // in the file's own type, all channels
 
 // What the effect makes of pixels with the look, rendered in process through the host kit:
