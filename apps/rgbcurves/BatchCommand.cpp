@@ -21,6 +21,7 @@
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/NewFile.h"
 #include "apps/rgbcurves/Shard.h"
 #include "apps/rgbcurves/VideoFile.h"
@@ -30,13 +31,6 @@ namespace rgbcurves {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isJpegPath(const std::string &path) {
-  std::string extension = fs::path(path).extension().string();
-  for (char &c : extension)
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".jpg" || extension == ".jpeg";
-}
 
 struct LookHashes {
   std::string picture;

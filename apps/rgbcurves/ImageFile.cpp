@@ -152,12 +152,21 @@ ImageFile readImage(const std::string &path, int64_t maxPixels) {
   return image;
 }
 
-std::string writeImage(const std::string &target, const Picture &picture, const ImageFile &like) {
+bool isJpegPath(const std::string &path) {
+  auto writer = OIIO::ImageOutput::create(path);
+  return writer && std::string(writer->format_name()) == "jpeg";
+}
+
+std::string writeImage(const std::string &target, const Picture &picture, const ImageFile &like,
+                       std::optional<int> jpegQuality) {
   const bool alpha = like.spec.nchannels == 2 || like.spec.nchannels == 4;
   const int channels = alpha ? 4 : 3;
   OIIO::ImageSpec spec(picture.width, picture.height, channels, like.spec.format);
   spec.extra_attribs = like.spec.extra_attribs;
   spec.default_channel_names();
+  if (isJpegPath(target))
+    spec.attribute("Compression",
+                   "jpeg:" + std::to_string(jpegQuality.value_or(kDefaultJpegQuality)));
   if (alpha) {
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1); // written as is, never premultiplied

@@ -2,6 +2,7 @@
 // colour-space conversion and no premultiplying or unpremultiplying of alpha either way.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <OpenImageIO/imageio.h>
@@ -25,9 +26,18 @@ PixelFormatCode naturalFormat(const OIIO::TypeDesc &type);
 // Refuses, before allocating, a picture of more than maxPixels pixels.
 ImageFile readImage(const std::string &path, int64_t maxPixels = kDefaultMaxPixels);
 
+// The JPEG quality of a written picture unless a command is told another.
+inline constexpr int kDefaultJpegQuality = 95;
+
+// Whether the writer for path's extension writes JPEG.
+bool isJpegPath(const std::string &path);
+
 // Writes picture to target in the layout of like: its channels (grey becomes RGB, since the
-// curves may colour it), its data type and its metadata; verified as saveImage describes.
+// curves may colour it), its data type and its metadata; verified as saveImage describes. A
+// JPEG target is written at jpegQuality, else at kDefaultJpegQuality: every command that writes
+// pictures (render, batch, the editor's downloads) comes here, so they write the same bytes.
 // Returns what saveImage says of the file, usually nothing.
-std::string writeImage(const std::string &target, const Picture &picture, const ImageFile &like);
+std::string writeImage(const std::string &target, const Picture &picture, const ImageFile &like,
+                       std::optional<int> jpegQuality = std::nullopt);
 
 } // namespace rgbcurves

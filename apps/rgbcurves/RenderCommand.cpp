@@ -15,11 +15,6 @@
 namespace rgbcurves {
 namespace {
 
-bool isJpegPath(const std::string &path) {
-  auto writer = OIIO::ImageOutput::create(path);
-  return writer && std::string(writer->format_name()) == "jpeg";
-}
-
 // JPEG's quality elsewhere is a mistake, not silently ignored. (The video settings are
 // ignored for a picture: a batch hands the same settings to its pictures and its videos.)
 void checkSettingsFit(const RenderOptions &options, bool video) {
@@ -114,9 +109,7 @@ int runRender(const RenderOptions &options) {
   }
   grader.setPixelAspect(image.pixelAspect);
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
-  if (isJpegPath(options.output))
-    image.spec.attribute("Compression", "jpeg:" + std::to_string(options.quality.value_or(95)));
-  const std::string note = writeImage(options.output, graded, image);
+  const std::string note = writeImage(options.output, graded, image, options.quality);
   if (!note.empty())
     std::fprintf(stderr, "rgbcurves: %s: %s\n", options.output.c_str(), note.c_str());
   return 0;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/rgbcurves/Commands.h"
+#include "apps/rgbcurves/ImageFile.h"
 #include "hostkit/Host.h"
 
 namespace {
@@ -206,7 +207,9 @@ int main(int argc, char **argv) {
   renderCommand->add_option("--bitrate", render.bitrate,
                             "Video: a target bit rate instead of constant quality (8M, 8000k)");
   renderCommand
-      ->add_option("--quality", render.quality, "JPEG output: quality 1 to 100 (default 95)")
+      ->add_option("--quality", render.quality,
+                   "JPEG output: quality 1 to 100 (default " +
+                       std::to_string(rgbcurves::kDefaultJpegQuality) + ")")
       ->check(CLI::Range(1, 100));
   renderCommand->add_option("--from", render.from,
                             "Video: grade only the frames from this time on, in seconds (75.5) "
@@ -247,7 +250,10 @@ int main(int argc, char **argv) {
                            "Video: the encoder's speed preset, as for render");
   batchCommand->add_option("--bitrate", batch.bitrate,
                            "Video: a target bit rate instead of constant quality (8M, 8000k)");
-  batchCommand->add_option("--quality", batch.quality, "JPEG output: quality 1 to 100 (default 95)")
+  batchCommand
+      ->add_option("--quality", batch.quality,
+                   "JPEG output: quality 1 to 100 (default " +
+                       std::to_string(rgbcurves::kDefaultJpegQuality) + ")")
       ->check(CLI::Range(1, 100));
   batchCommand->add_flag("--verbose", batch.verbose,
                          "Let the encoders and decoders print their own messages");

@@ -386,5 +386,36 @@ class VideoFramesTest(unittest.TestCase):
                 server.stdout.close()
 
 
+class DownloadTest(unittest.TestCase):
+    """The editor's graded download is the file `render` writes, byte for byte."""
+
+    def test_jpeg_download_equals_render(self):
+        with tempfile.TemporaryDirectory(prefix="rgbcurves-serve-download-") as work:
+            picture = os.path.join(work, "photo.jpg")
+            subprocess.run(
+                ["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180",
+                 "-frames:v", "1", picture], check=True)
+            look = json.dumps({"version": 1, "curves": {"master": [[0, 0], [96, 140], [255, 255]]}})
+            look_path = os.path.join(work, "look.json")
+            with open(look_path, "w") as f:
+                f.write(look)
+            rendered = os.path.join(work, "rendered.jpg")
+            subprocess.run([CLI, "render", picture, rendered, "--preset", look_path], check=True)
+            server = subprocess.Popen([CLI, "serve", picture], stdout=subprocess.PIPE, text=True)
+            try:
+                url = server.stdout.readline().strip()
+                request = urllib.request.Request(url + "api/export", data=look.encode())
+                with urllib.request.urlopen(request) as r:
+                    self.assertIn('filename="photo-graded.jpg"', r.headers["Content-Disposition"])
+                    download = r.read()
+            finally:
+                server.terminate()
+                self.assertEqual(server.wait(timeout=30), 0)
+                server.stdout.close()
+            with open(rendered, "rb") as f:
+                self.assertEqual(hashlib.sha256(download).hexdigest(),
+                                 hashlib.sha256(f.read()).hexdigest())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
