@@ -6,6 +6,7 @@
 #include <new>
 #include <numeric>
 #include <stdexcept>
+#include <string_view>
 
 #include "apps/rgbcurves/ImageSaving.h"
 #include "apps/rgbcurves/QuietStderr.h"
@@ -74,6 +75,26 @@ OIIO::TypeDesc storageType(PixelFormatCode format) {
   }
 }
 
+// This OpenImageIO decodes a Canon maker note into "Canon:" fields, and some of them wrongly:
+// ThumbnailImageValidArea's four 16-bit values are read as four 32-bit ones, the last two from
+// whatever memory follows, so that writing them back puts memory contents in the file and two
+// renders of one photo differ. The maker note is left out whole.
+std::string dropMakerNote(OIIO::ImageSpec &spec) {
+  const std::string_view prefix = "Canon:";
+  OIIO::ParamValueList kept;
+  std::size_t dropped = 0;
+  for (const OIIO::ParamValue &p : spec.extra_attribs) {
+    if (p.name().string().rfind(prefix, 0) == 0)
+      ++dropped;
+    else
+      kept.push_back(p);
+  }
+  if (dropped == 0)
+    return {};
+  spec.extra_attribs = std::move(kept);
+  return "the Canon maker note (" + std::to_string(dropped) + " fields)";
+}
+
 } // namespace
 
 PixelFormatCode naturalFormat(const OIIO::TypeDesc &type) {
@@ -121,6 +142,7 @@ ImageFile readImage(const std::string &path, int64_t maxPixels) {
     throw outOfMemory();
   }
   image.pixelAspect = ratioOf(image.spec.get_float_attribute("PixelAspectRatio", 1.0f));
+  image.leftOutMetadata = dropMakerNote(image.spec);
 
   const OIIO::TypeDesc type = storageType(image.picture.format);
   const std::size_t values =

@@ -18,6 +18,9 @@ struct ImageFile {
   Picture picture;
   OIIO::ImageSpec spec; // the file's own description: channels, data type, metadata
   HostRatio pixelAspect{1, 1};
+  // Metadata read but left out of spec because it cannot be written back faithfully, as a
+  // phrase ("the Canon maker note (12 fields)"); empty when nothing was.
+  std::string leftOutMetadata;
 };
 
 // The natural format of a file's data type, as above.

@@ -109,6 +109,9 @@ int runRender(const RenderOptions &options) {
   }
   grader.setPixelAspect(image.pixelAspect);
   const Picture graded = grader.grade(image.picture, format ? format : image.picture.format);
+  if (options.verbose && !image.leftOutMetadata.empty())
+    std::fprintf(stderr, "rgbcurves: %s: left out %s, which cannot be written faithfully\n",
+                 options.output.c_str(), image.leftOutMetadata.c_str());
   const std::string note = writeImage(options.output, graded, image, options.quality);
   if (!note.empty())
     std::fprintf(stderr, "rgbcurves: %s: %s\n", options.output.c_str(), note.c_str());

@@ -204,6 +204,40 @@ TEST(FileTypes, OrientationIsKeptOrThePixelsTurned) {
   }
 }
 
+// A camera's maker note that this image library decodes wrongly (a Canon note's
+// ThumbnailImageValidArea, four 16-bit values read as four 32-bit ones, half from memory past
+// them) is left out whole: the other metadata stays, two renders are byte-identical, and
+// --verbose says what was left out.
+TEST(FileTypes, MakerNoteThatCannotBeWrittenFaithfullyIsLeftOut) {
+  ScratchDirectory dir;
+  OIIO::ImageSpec spec(32, 16, 3, OIIO::TypeDesc::UINT8);
+  spec.attribute("Make", "Canon");
+  spec.attribute("Model", "Canon EOS 5D");
+  const uint16_t area[4] = {0, 159, 7, 112};
+  spec.attribute("Canon:ThumbnailImageValidArea", OIIO::TypeDesc(OIIO::TypeDesc::UINT16, 4), area);
+  spec.attribute("Canon:OwnerName", "someone");
+  const std::vector<uint8_t> grey(32 * 16 * 3, 128);
+  const std::string in = dir / "photo.jpg";
+  auto out = OIIO::ImageOutput::create(in);
+  ASSERT_TRUE(out && out->open(in, spec) && out->write_image(OIIO::TypeDesc::UINT8, grey.data()) &&
+              out->close());
+
+  const auto first = runCli({"render", in, dir / "first.jpg", "--verbose"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.err, "rgbcurves: " + (dir / "first.jpg") +
+                           ": left out the Canon maker note (2 fields), which cannot be written "
+                           "faithfully\n");
+  const auto second = runCli({"render", in, dir / "second.jpg"});
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(clitest::readFile(dir / "first.jpg"), clitest::readFile(dir / "second.jpg"));
+  auto written = OIIO::ImageInput::open(dir / "first.jpg");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->spec().get_string_attribute("Model"), "Canon EOS 5D");
+  for (const OIIO::ParamValue &p : written->spec().extra_attribs)
+    EXPECT_NE(p.name().string().rfind("Canon:", 0), 0u) << p.name();
+}
+
 // --quality sets JPEG's compression: a low quality makes a smaller file than the default.
 TEST(JpegQuality, ChoosesTheCompression) {
   ScratchDirectory dir;
