@@ -230,11 +230,13 @@ private:
     return av_rescale_q(ticks, from, to);
   }
 
+  // The first part also holds what comes before the video's start: the packets a sound
+  // encoder primes its decoder with (AAC's, Opus's pre-skip) have times below it.
   bool inRange(int64_t pts, const AVStream &stream) const {
     if (job_.range.whole())
       return true;
     const int64_t t = pts - streamStart(stream);
-    return t >= onClock(from_, stream) && t < onClock(to_, stream);
+    return (from_ == 0 || t >= onClock(from_, stream)) && t < onClock(to_, stream);
   }
 
   // The bounds on the video's clock; then a seek to the key frame at or before the part's

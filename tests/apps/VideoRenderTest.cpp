@@ -3,6 +3,7 @@
 // same decoded frame; parts graded with --from/--to join back into the whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -154,6 +155,49 @@ TEST_F(VideoRender, PartsThatMeetJoinIntoTheWhole) {
     EXPECT_EQ(r.err, "rgbcurves: " + in +
                          ": no frame lies between --from and --to (the video lasts 2.000 s)\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.mkv"));
+  }
+}
+
+// Compressed sound starts before the video: AAC's priming packet and Opus's pre-skip have
+// times below zero. The first part keeps them, so the parts hold every packet of the source
+// once, and the documented stream-copy join decodes to the source's sound sample for sample.
+TEST_F(VideoRender, PartsKeepEverySoundSample) {
+  struct Case {
+    const char *name;
+    const char *container;
+    const char *codecs; // ffmpeg's encoders for the source
+  };
+  const Case cases[] = {
+      {"aac", "mp4", "-c:v libx264 -c:a aac"},
+      {"opus", "webm", "-c:v libvpx-vp9 -deadline realtime -c:a libopus"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ext = std::string(".") + c.container;
+    const std::string in = dir / (std::string("in-") + c.name + ext);
+    const std::string part1 = dir / (std::string("part1-") + c.name + ext);
+    const std::string part2 = dir / (std::string("part2-") + c.name + ext);
+    const std::string joined = dir / (std::string("joined-") + c.name + ext);
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=48x32:rate=25:duration=2 -f lavfi -i "
+          "sine=frequency=330:sample_rate=48000:duration=2 " +
+          std::string(c.codecs) + " '" + in + "'");
+    ASSERT_EQ(runCli({"render", in, part1, "--to", "0.64"}).exitCode, 0);
+    ASSERT_EQ(runCli({"render", in, part2, "--from", "0.64"}).exitCode, 0);
+    const auto packets = [&](const std::string &path) {
+      const std::string times = shell("ffprobe -v error -select_streams a -show_entries "
+                                      "packet=pts -of csv=p=0 '" +
+                                      path + "'");
+      return std::count(times.begin(), times.end(), '\n');
+    };
+    EXPECT_EQ(packets(part1) + packets(part2), packets(in));
+    const std::string list = dir / (std::string("parts-") + c.name + ".txt");
+    clitest::writeFile(list, "file '" + part1 + "'\nduration 0.64\nfile '" + part2 + "'\n");
+    shell("ffmpeg -v error -f concat -safe 0 -i '" + list + "' -c copy -copyts '" + joined + "'");
+    EXPECT_EQ(packets(joined), packets(in));
+    const auto sound = [&](const std::string &path) {
+      return shell("ffmpeg -v error -i '" + path + "' -map 0:a -f s16le - | md5sum");
+    };
+    EXPECT_EQ(sound(joined), sound(in));
   }
 }
 
