@@ -134,7 +134,7 @@ TEST_F(VideoRender, PartsThatMeetJoinIntoTheWhole) {
   // sound at the whole's times.
   clitest::writeFile(dir / "parts.txt", "file 'part1.mkv'\nduration 0.64\nfile 'part2.mkv'\n"
                                         "duration 0.68\nfile 'part3.mkv'\n");
-  shell("ffmpeg -v error -f concat -safe 0 -i '" + (dir / "parts.txt") + "' -c copy '" +
+  shell("ffmpeg -v error -f concat -safe 0 -i '" + (dir / "parts.txt") + "' -c copy -copyts '" +
         (dir / "joined.mkv") + "'");
   EXPECT_EQ(frameChecksums(dir / "joined.mkv"), whole);
   const auto sound = [&](const std::string &path) {
