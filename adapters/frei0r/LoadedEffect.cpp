@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "hostkit/EffectLocation.h"
@@ -73,13 +74,19 @@ std::shared_ptr<const Assignments> LoadedEffect::presetAssignments(const std::st
 
 namespace {
 
-// Any object inside this plug-in: the loader names the file that holds it. The effect sits in
-// the folder above the plug-in's own (lib/frei0r-1/rgbcurves.so finds lib/).
+// Any object inside this plug-in: the loader names the file that holds it (links resolved,
+// so a link to the plug-in in a host's folder finds the installed effect).
 const char kLocationMarker = 0;
 
+// As installed, the effect sits in the library folder CMake related to the plug-in's; in the
+// build tree, one folder above it (lib/frei0r-1/rgbcurves.so finds lib/).
 std::string effectLibraryPath() {
-  return hostkit::locateEffect("",
-                               hostkit::fileHolding(&kLocationMarker).parent_path().parent_path());
+  const std::filesystem::path folder = hostkit::fileHolding(&kLocationMarker).parent_path();
+  std::filesystem::path installed = (folder / RGBCURVES_EFFECT_FROM_PLUGIN).lexically_normal();
+  std::error_code error;
+  if (!std::filesystem::exists(installed / hostkit::kEffectFileName, error))
+    installed = folder.parent_path();
+  return hostkit::locateEffect("", installed);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The editors' descriptions of the filter: the Kdenlive effect file is well-formed XML and
 # names the service and every parameter the plug-in reports; the Shotcut filter's QML loads
-# (with stand-ins for Shotcut's own module and filter object) and names the service.
+# (with stand-ins for Shotcut's own module and filter object) and names the service. In both,
+# a freshly added filter holds exactly the values of a fresh instance of the plug-in: a number
+# anywhere else counts as moved and overrides the preset.
 #
 #   editor_files_test.sh FREI0R_DESCRIBE PLUGIN.so      (RGBCURVES_SOURCE_DIR in the environment)
 set -euo pipefail
@@ -16,7 +18,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 report=$("$describe" "$plugin")
 service=$(echo "$report" | sed -n 's/^service //p')
-params=$(echo "$report" | sed -n 's/^param //p')
+# "param NAME TYPE DEFAULT", the default to the end of the line.
+params=$(echo "$report" | sed -n 's/^param \([^ ]*\) .*/\1/p')
+param_type() { echo "$report" | sed -n "s/^param $1 \([^ ]*\) .*/\1/p"; }
+param_default() { echo "$report" | sed -n "s/^param $1 [^ ]* //p"; }
+# same_number A B: A and B are the same double (either may be spelt differently).
+same_number() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && b != "" && a + 0 == b + 0) }'; }
 [ "$service" = frei0r.rgbcurves ] && pass "plug-in reports $service" ||
   fail "plug-in reports service '$service', expected frei0r.rgbcurves"
 
@@ -33,6 +40,34 @@ if xmllint --noout "$kdenlive"; then
     fail "Kdenlive parameters '$(echo $declared)', plug-in's '$(echo $params)'"
   [ "$(xmllint --xpath 'string(/effect/parameter[@name="preset"]/@type)' "$kdenlive")" = url ] &&
     pass "Kdenlive offers a file requester for preset" || fail "Kdenlive preset is not a url parameter"
+  # Kdenlive keeps default in the plug-in's units and shows value * factor, with min and max
+  # in the shown units; the plug-in takes 0..1.
+  for name in $params; do
+    attribute() { xmllint --xpath "string(/effect/parameter[@name=\"$name\"]/@$1)" "$kdenlive"; }
+    expected=$(param_default "$name") default=$(attribute default)
+    case $(param_type "$name") in
+    double)
+      factor=$(attribute factor) min=$(attribute min) max=$(attribute max)
+      factor=${factor:-1}
+      if same_number "$default" "$expected"; then
+        pass "Kdenlive $name defaults to the plug-in's $expected"
+      else
+        fail "Kdenlive $name defaults to '$default', the plug-in to $expected"
+      fi
+      if same_number "$(awk -v v="$min" -v f="$factor" 'BEGIN { print v / f }')" 0 &&
+        same_number "$(awk -v v="$max" -v f="$factor" 'BEGIN { print v / f }')" 1; then
+        pass "Kdenlive $name spans the plug-in's 0..1"
+      else
+        fail "Kdenlive $name spans $min..$max / $factor, the plug-in 0..1"
+      fi
+      ;;
+    string)
+      [ "$default" = "$expected" ] && pass "Kdenlive $name defaults to the plug-in's '$expected'" ||
+        fail "Kdenlive $name defaults to '$default', the plug-in to '$expected'"
+      ;;
+    *) fail "plug-in parameter $name has type $(param_type "$name"), which this test does not know" ;;
+    esac
+  done
 else
   fail "Kdenlive effect file is not well-formed XML"
 fi
@@ -78,6 +113,15 @@ QtObject {
 }
 QML
   names_js=$(echo "$params" | sed 's/.*/"&"/' | paste -sd, -)
+  # The plug-in's defaults as a JavaScript object: numbers as numbers, text as text.
+  defaults_js=$(for name in $params; do
+    value=$(param_default "$name")
+    if [ "$(param_type "$name")" = string ]; then
+      printf '"%s": "%s",' "$name" "$(printf %s "$value" | sed 's/[\\"]/\\&/g')"
+    else
+      printf '"%s": %s,' "$name" "$value"
+    fi
+  done)
   cat >"$work/check.qml" <<QML
 import QtQuick 2.12
 Item {
@@ -103,10 +147,26 @@ Item {
             failures.push("ui.qml does not load")
         } else {
             var names = [$names_js]
-            for (var i = 0; i < names.length; ++i)
-                if (!(names[i] in filter.values)) failures.push("ui.qml never sets " + names[i])
+            var defaults = ({ $defaults_js })
+            for (var i = 0; i < names.length; ++i) {
+                var name = names[i]
+                if (!(name in filter.values)) {
+                    failures.push("ui.qml never sets " + name)
+                    continue
+                }
+                var value = filter.values[name]
+                var same = typeof defaults[name] === "number"
+                        ? typeof value === "number" && value === defaults[name]
+                        : String(value) === defaults[name]
+                if (!same)
+                    failures.push("ui.qml sets a new " + name + " to " + value + ", the plug-in's default is " + defaults[name])
+            }
             for (var key in filter.values)
                 if (names.indexOf(key) < 0) failures.push("ui.qml sets unknown " + key)
+            var sliders = meta.item ? meta.item.keyframes.parameters : []
+            for (var k = 0; k < sliders.length; ++k)
+                if (sliders[k].minimum !== 0 || sliders[k].maximum !== 1)
+                    failures.push("meta.qml " + sliders[k].property + " spans " + sliders[k].minimum + ".." + sliders[k].maximum + ", the plug-in 0..1")
         }
         for (var j = 0; j < failures.length; ++j) console.log("QML FAILURE: " + failures[j])
         console.log(failures.length === 0 ? "QML CHECK PASSED" : "QML CHECK FAILED")
@@ -116,7 +176,7 @@ QML
   output=$(QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
     timeout 60 qmlscene --quit -I "$work/imports" "$work/check.qml" 2>&1 || true)
   if echo "$output" | grep -q "QML CHECK PASSED"; then
-    pass "Shotcut meta.qml and ui.qml load and name $service and $(echo $params)"
+    pass "Shotcut meta.qml and ui.qml load, name $service and $(echo $params), and set the plug-in's defaults"
   else
     fail "Shotcut QML: $output"
   fi

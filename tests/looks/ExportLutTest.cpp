@@ -157,11 +157,11 @@ TEST(ExportLut, FfmpegFiltersAgreeWithTheRender) {
        {"--size", "65"},
        "deeper-sky.cube",
        "[0]lut3d=file=TABLE:interp=trilinear",
-       0.985,
+       0.99,
        0.999,
-       48},
+       3},
       {"lifted-shadows", {}, "lifted-shadows.png", "[0][1]haldclut", 0.98, 1.0, 1},
-      {"deeper-sky", {}, "deeper-sky.png", "[0][1]haldclut=interp=trilinear", 0.98, 0.99, 48},
+      {"deeper-sky", {}, "deeper-sky.png", "[0][1]haldclut=interp=trilinear", 0.99, 0.999, 4},
   };
   std::map<std::string, std::vector<float>> rendered; // by look
   for (const Case &c : cases) {
