@@ -1,5 +1,7 @@
 #include "apps/rgbcurves/ImageFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -172,6 +174,30 @@ ImageFile readImage(const std::string &path, int64_t maxPixels) {
     readAs(float{});
   input->close();
   return image;
+}
+
+bool hasPictureExtension(const std::string &path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.size() < 2)
+    return false;
+  extension.erase(0, 1);
+  for (char &c : extension)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  // "tiff:tif,tiff;png:png;...": each format's extensions.
+  const std::string list = OIIO::get_string_attribute("extension_list");
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find(';', at), list.size());
+    const std::size_t colon = list.find(':', at);
+    for (std::size_t e = colon + 1; colon < end && e <= end;) {
+      const std::size_t next = std::min(list.find(',', e), end);
+      if (list.compare(e, next - e, extension) == 0)
+        return true;
+      e = next + 1;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 bool isJpegPath(const std::string &path) {

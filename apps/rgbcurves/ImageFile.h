@@ -32,6 +32,9 @@ ImageFile readImage(const std::string &path, int64_t maxPixels = kDefaultMaxPixe
 // The JPEG quality of a written picture unless a command is told another.
 inline constexpr int kDefaultJpegQuality = 95;
 
+// Whether path's extension (in any case) is one a picture reader of the image library claims.
+bool hasPictureExtension(const std::string &path);
+
 // Whether the writer for path's extension writes JPEG.
 bool isJpegPath(const std::string &path);
 

@@ -9,6 +9,7 @@
 #include "apps/rgbcurves/ImageSaving.h"
 #include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/OutputFile.h"
+#include "apps/rgbcurves/QuietStderr.h"
 #include "apps/rgbcurves/TimeRange.h"
 #include "apps/rgbcurves/VideoFile.h"
 
@@ -46,9 +47,16 @@ int runRender(const RenderOptions &options) {
     throw std::runtime_error(options.input + ": is a directory, expected an image or a video");
   checkOutputPath(options.input, options.output);
   // A file that no picture reader takes goes to libavformat, which says what it holds (a
-  // sound file: audio only).
-  const bool video = isVideoPath(options.input) || !OIIO::ImageInput::create(options.input);
+  // sound file: audio only); one named as a picture is read as one, which says what is wrong.
+  const bool video = isVideoPath(options.input) || (!hasPictureExtension(options.input) &&
+                                                    !OIIO::ImageInput::create(options.input));
   OIIO::geterror();
+  // What is wrong with the input is said before what the output would need.
+  if (!video) {
+    const QuietStderr quiet(options.input);
+    if (!OIIO::ImageInput::open(options.input))
+      throw std::runtime_error(options.input + ": cannot read the image: " + OIIO::geterror());
+  }
   if (video && !isVideoContainerPath(options.output))
     throw std::runtime_error(options.output +
                              ": a video grades into a video: expected a video extension such "

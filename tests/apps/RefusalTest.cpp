@@ -71,6 +71,15 @@ const Refusal kRefusals[] = {
      {"render", "@/corrupt.png", "@/out.png"},
      {},
      "corrupt.png: cannot read the image"},
+    // Named as a picture, a file is read as one, whatever the output: its fault is said.
+    {"text_named_as_a_picture",
+     {"render", "@/text.png", "@/out.png"},
+     {},
+     "text.png: cannot read the image"},
+    {"text_named_as_a_picture_into_a_video",
+     {"render", "@/text.png", "@/out.mp4"},
+     {},
+     "text.png: cannot read the image"},
     {"corrupt_curve_file",
      {"render", "@/in.png", "@/out.png", "--preset", "@/corrupt.acv"},
      {},
@@ -185,6 +194,7 @@ TEST(Refusals, ExitNonZeroWithOneLineAndLeaveNoFile) {
     clitest::writeFile(dir / "unknown.json", R"({"qualifier": {"sofen": 3}})");
     clitest::writeFile(dir / "range.json", R"({"splitView": {"percent": 150}})");
     clitest::writeFile(dir / "corrupt.png", "\x89PNG\r\n\x1a\n this is not an image");
+    clitest::writeFile(dir / "text.png", "a note, not a picture\n");
     clitest::writeFile(dir / "corrupt.acv", std::string("\0\4\0\1\0\3\0", 7));
     clitest::writeFile(dir / "17.acv", kSeventeenPointCurve);
     clitest::writeFile(dir / "corrupt.mkv", std::string(600, 'x'));
