@@ -130,8 +130,7 @@ class Reader {
 public:
   Reader(const std::string &origin, const Parameters &params) : origin_(origin), params_(params) {}
 
-  std::vector<Assignment> read(const std::string &text) {
-    const Json root = parseLookJson(text, origin_);
+  std::vector<Assignment> read(const Json &root) {
     if (!root.is_object())
       throw Error(origin_ + ": expected a JSON object at the top, found " + root.type_name());
     // Curves first, then the named settings, then "parameters", so that the generic form
@@ -333,7 +332,12 @@ std::string parametersToJson(const Parameters &params) {
 
 std::vector<Assignment> readJsonPreset(const std::string &text, const std::string &origin,
                                        const Parameters &params) {
-  return Reader(origin, params).read(text);
+  return Reader(origin, params).read(parseLookJson(text, origin));
+}
+
+std::vector<Assignment> readParsedPreset(const Json &root, const std::string &origin,
+                                         const Parameters &params) {
+  return Reader(origin, params).read(root);
 }
 
 } // namespace presets
