@@ -62,14 +62,17 @@ std::string keyframes(size_t count) {
   return text + "]}";
 }
 
-enum class Reader { Preset, Timeline, TimelineProbe };
+enum class Reader { Preset, EditorLook, Timeline, TimelineProbe };
 
 // What the reader said: "" for a file it took, else its error.
-std::string read(Reader reader, const std::string &path) {
+std::string read(Reader reader, const std::string &path, const std::string &text) {
   try {
     switch (reader) {
     case Reader::Preset:
       presets::readPresetFile(path, effectParameters());
+      break;
+    case Reader::EditorLook: // the body of a request to the editor, not a file
+      presets::readJsonPreset(text, "look", effectParameters());
       break;
     case Reader::Timeline:
       presets::readTimelineFile(path, effectParameters());
@@ -99,6 +102,9 @@ TEST(LookReaders, TakeTimeLinearInTheirInput) {
        repeated("{\"curves\":[", "{}", "]}", kCap), "\"curves\": expected an object, found array"},
       {"one byte over the cap", Reader::Preset, repeated("{\"curves\":[", "{}", "]}", kCap + 1),
        "larger than 16 MiB"},
+      {"empty objects up to the editor's limit", Reader::EditorLook,
+       repeated("{\"curves\":[", "{}", "]}", size_t(1) << 20),
+       "\"curves\": expected an object, found array"},
       {"32 levels deep up to the cap", Reader::Preset, repeated(deepHead, "[]", deepTail, kCap),
        "\"parameters\": expected an object, found array"},
       {"33 levels deep", Reader::Preset, repeated(deepHead, "[[]]", deepTail, kCap),
@@ -118,7 +124,7 @@ TEST(LookReaders, TakeTimeLinearInTheirInput) {
        "100001 keyframes, more than the 100000 a timeline may hold"},
       {"empty keyframes up to the cap", Reader::Timeline,
        repeated("{\"keyframes\":[", "{}", "]}", kCap), "more than the 100000"},
-      {"empty keyframes up to the cap", Reader::TimelineProbe,
+      {"empty keyframes up to the cap, probed", Reader::TimelineProbe,
        repeated("{\"keyframes\":[", "{}", "]}", kCap), ""},
   };
 
@@ -141,14 +147,14 @@ TEST(LookReaders, TakeTimeLinearInTheirInput) {
     const auto path = (folder / "look.json").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     const double start = cpuSeconds();
-    const std::string said = read(reader, path);
+    const std::string said = read(reader, path, text);
     const double seconds = cpuSeconds() - start;
     if (*expected)
       EXPECT_THAT(said, HasSubstr(expected));
     else
       EXPECT_EQ(said, "");
     const double ratio = seconds / flatSeconds[text.size()];
-    std::printf("%-36s %9zu bytes %8.3f s  %6.1f x a flat file\n", what, text.size(), seconds,
+    std::printf("%-40s %9zu bytes %8.3f s  %6.1f x a flat file\n", what, text.size(), seconds,
                 ratio);
     EXPECT_LE(ratio, kMaxRatio) << seconds << " s against " << flatSeconds[text.size()] << " s";
   }
