@@ -87,8 +87,7 @@ public:
   }
 
   // Syntax errors and numbers beyond a double's range (1e400) alike.
-  bool parse_error(std::size_t, const std::string &,
-                   const nlohmann::detail::exception &e) override {
+  bool parse_error(std::size_t, const std::string &, const Json::exception &e) override {
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
     const std::string message = e.what();
     const auto close = message.find("] ");
