@@ -49,60 +49,78 @@ constexpr int kFormatVersion = 1;
 // a hostile file from building a value whose recursive handling would exhaust the stack.
 constexpr int kMaxNesting = 32;
 
-// What the parser's checks report; turned into an Error naming the file.
-struct Refusal {
-  std::string message;
-};
-
-// Refuses, while parsing, objects and arrays nested deeper than kMaxNesting and an object
-// that repeats a key (the JSON library would keep the last one without a word).
-class ParseChecks {
+// Refuses, in one pass over the text, objects and arrays nested deeper than kMaxNesting and
+// an object that repeats a key (the JSON library would keep the last one without a word).
+// Only text that passes is then built into a value, by the library's plain parser: its
+// parser callback rescans the open array after each nested value, quadratic in its length.
+class ParseChecks : public nlohmann::json_sax<Json> {
 public:
-  bool operator()(int depth, Json::parse_event_t event, Json &parsed) {
-    switch (event) {
-    case Json::parse_event_t::object_start:
-    case Json::parse_event_t::array_start:
-      if (depth >= kMaxNesting)
-        throw Refusal{"objects and arrays are nested more than " + std::to_string(kMaxNesting) +
-                      " deep"};
-      if (event == Json::parse_event_t::object_start)
-        keys_.emplace_back();
-      break;
-    case Json::parse_event_t::object_end:
-      keys_.pop_back();
-      break;
-    case Json::parse_event_t::key:
-      if (!keys_.back().insert(parsed.get<std::string>()).second)
-        throw Refusal{"the key \"" + text::shown(parsed.get<std::string>()) +
-                      "\" appears twice in one object"};
-      break;
-    default:
-      break;
-    }
+  // Empty when the text passed; else what was wrong ("not valid JSON: ..." for syntax).
+  const std::string &refusal() const { return refusal_; }
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t &) override { return true; }
+  bool string(string_t &) override { return true; }
+  bool binary(binary_t &) override { return true; }
+
+  bool start_object(std::size_t) override {
+    keys_.emplace_back();
+    return enter();
+  }
+  bool key(string_t &name) override {
+    if (keys_.back().insert(name).second)
+      return true;
+    return refuse("the key \"" + text::shown(name) + "\" appears twice in one object");
+  }
+  bool end_object() override {
+    keys_.pop_back();
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override {
+    --depth_;
     return true;
   }
 
-private:
-  std::vector<std::set<std::string>> keys_; // the keys of each open object, innermost last
-};
+  // Syntax errors and numbers beyond a double's range (1e400) alike.
+  bool parse_error(std::size_t, const std::string &, const Json::exception &e) override {
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+    const std::string message = e.what();
+    const auto close = message.find("] ");
+    return refuse(
+        "not valid JSON: " +
+        text::shown(close == std::string::npos ? message : message.substr(close + 2), 200));
+  }
 
-std::string withoutPrefix(const std::string &message) {
-  // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
-  const auto close = message.find("] ");
-  return close == std::string::npos ? message : message.substr(close + 2);
-}
+private:
+  bool enter() {
+    if (depth_ >= kMaxNesting)
+      return refuse("objects and arrays are nested more than " + std::to_string(kMaxNesting) +
+                    " deep");
+    ++depth_;
+    return true;
+  }
+  bool refuse(std::string message) {
+    refusal_ = std::move(message);
+    return false;
+  }
+
+  int depth_ = 0;
+  std::vector<std::set<std::string>> keys_; // the keys of each open object, innermost last
+  std::string refusal_;
+};
 
 } // namespace
 
 Json parseLookJson(const std::string &text, const std::string &origin) {
-  try {
-    return Json::parse(text, ParseChecks());
-  } catch (const Refusal &refusal) {
-    throw Error(origin + ": " + refusal.message);
-  } catch (const Json::exception &e) {
-    // Syntax errors and numbers beyond a double's range (1e400) alike.
-    throw Error(origin + ": not valid JSON: " + text::shown(withoutPrefix(e.what()), 200));
-  }
+  ParseChecks checks;
+  if (!Json::sax_parse(text, &checks))
+    throw Error(origin + ": " + checks.refusal());
+  return Json::parse(text);
 }
 
 namespace {
@@ -111,8 +129,7 @@ class Reader {
 public:
   Reader(const std::string &origin, const Parameters &params) : origin_(origin), params_(params) {}
 
-  std::vector<Assignment> read(const std::string &text) {
-    const Json root = parseLookJson(text, origin_);
+  std::vector<Assignment> read(const Json &root) {
     if (!root.is_object())
       throw Error(origin_ + ": expected a JSON object at the top, found " + root.type_name());
     // Curves first, then the named settings, then "parameters", so that the generic form
@@ -314,7 +331,12 @@ std::string parametersToJson(const Parameters &params) {
 
 std::vector<Assignment> readJsonPreset(const std::string &text, const std::string &origin,
                                        const Parameters &params) {
-  return Reader(origin, params).read(text);
+  return Reader(origin, params).read(parseLookJson(text, origin));
+}
+
+std::vector<Assignment> readParsedPreset(const Json &root, const std::string &origin,
+                                         const Parameters &params) {
+  return Reader(origin, params).read(root);
 }
 
 } // namespace presets

@@ -13,6 +13,9 @@ namespace presets {
 namespace {
 
 constexpr int kFormatVersion = 1;
+// Each keyframe holds a value per parameter; the bound (a keyframe per frame for 27 minutes
+// at 60 fps) keeps a file under the size cap from asking for gigabytes.
+constexpr size_t kMaxKeyframes = 100000;
 
 // Curves interpolate point by point only between looks with as many points on that curve;
 // a point count is the effect's own: every slot up to the last one that is not (0, 0).
@@ -28,7 +31,13 @@ class TimelineReader {
 public:
   TimelineReader(const std::string &origin, const std::string &baseFolder, const Parameters &params,
                  const std::vector<std::string> &lookFolders)
-      : origin_(origin), baseFolder_(baseFolder), params_(params), lookFolders_(lookFolders) {}
+      : origin_(origin), baseFolder_(baseFolder), params_(params), lookFolders_(lookFolders) {
+    defaults_.resize(params_.size());
+    for (size_t i = 0; i < params_.size(); ++i) {
+      defaults_[i] = params_[i].defaultValue;
+      slotOfIndex_[params_[i].index] = i;
+    }
+  }
 
   Timeline read(const std::string &text) {
     const Json root = parseLookJson(text, origin_);
@@ -56,6 +65,9 @@ public:
     const Json &list = root["keyframes"];
     if (!list.is_array() || list.empty())
       fail("\"keyframes\": expected an array of at least one keyframe, found " + shown(list));
+    if (list.size() > kMaxKeyframes)
+      fail("\"keyframes\": " + std::to_string(list.size()) + " keyframes, more than the " +
+           std::to_string(kMaxKeyframes) + " a timeline may hold");
 
     std::vector<Timeline::Keyframe> keyframes;
     bool countsFrames = false;
@@ -143,19 +155,14 @@ private:
         path = std::filesystem::path(baseFolder_) / path;
       assignments = readPresetFile(path.string(), params_);
     } else if (look.is_object()) {
-      assignments = readJsonPreset(look.dump(), origin_ + ": " + where(k) + " look", params_);
+      assignments = readParsedPreset(look, origin_ + ": " + where(k) + " look", params_);
     } else {
       fail(where(k) + ": \"look\": expected a preset path or an object of preset keys, found " +
            shown(look));
     }
-    std::map<int, size_t> slotOfIndex;
-    std::vector<double> values(params_.size());
-    for (size_t i = 0; i < params_.size(); ++i) {
-      values[i] = params_[i].defaultValue;
-      slotOfIndex[params_[i].index] = i;
-    }
+    std::vector<double> values = defaults_;
     for (const auto &assignment : assignments)
-      values[slotOfIndex.at(assignment.index)] = assignment.value;
+      values[slotOfIndex_.at(assignment.index)] = assignment.value;
     return values;
   }
 
@@ -163,6 +170,8 @@ private:
   const std::string &baseFolder_;
   const Parameters &params_;
   const std::vector<std::string> &lookFolders_;
+  std::vector<double> defaults_;      // one per parameter, in the list's order
+  std::map<int, size_t> slotOfIndex_; // a parameter's index to its place in the list
 };
 
 } // namespace
