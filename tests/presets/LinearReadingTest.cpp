@@ -1,16 +1,13 @@
-// Every reader of look files takes time linear in its input. Each is given the heaviest
-// inputs at its bounds (the size cap, the nesting depth, the keyframe count): the largest it
-// accepts and the first it refuses. Each may take at most kMaxRatio times as long as parsing
-// a file of the same size that is one long string; a reader quadratic in a list's length
-// takes thousands of times as long on inputs of a few megabytes.
+// Every reader of look files at its bounds (the size cap, the nesting depth, the keyframe
+// count): the heaviest inputs it accepts and the first it refuses, each read to its answer.
+// Readers quadratic in a list's length took hours on such inputs; their cost per byte
+// against a flat file of the same size is measured by bench/presets/LookReadingBenchmark.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 
 #include "presets/Timeline.h"
 
@@ -21,18 +18,8 @@ namespace {
 using presetstest::effectParameters;
 using testing::HasSubstr;
 
-// Generous for sanitizers and a loaded machine: lists of objects cost more per byte than a
-// string, all in allocations.
-constexpr double kMaxRatio = 20;
 constexpr size_t kCap = presets::kMaxLookFileBytes;
 constexpr size_t kMaxKeyframes = 100000;
-
-// This thread's processor time, so that other work on the machine counts for little.
-double cpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 // head, item(0), item(1)... separated by commas, then spaces and tail: exactly `bytes` long.
 std::string filled(const std::string &head, const std::function<std::string(size_t)> &item,
@@ -88,7 +75,7 @@ std::string read(Reader reader, const std::string &path, const std::string &text
   return "";
 }
 
-TEST(LookReaders, TakeTimeLinearInTheirInput) {
+TEST(LookReaders, AnswerAtEachBound) {
   const std::string deepHead = "{\"parameters\":" + std::string(30, '[');
   const std::string deepTail = std::string(30, ']') + "}";
   struct Case {
@@ -131,32 +118,15 @@ TEST(LookReaders, TakeTimeLinearInTheirInput) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("linear-reading-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  std::map<size_t, double> flatSeconds; // by size
   for (const auto &[what, reader, text, expected] : cases) {
     SCOPED_TRACE(what);
-    if (!flatSeconds.contains(text.size())) {
-      const std::string flat = repeated("{\"description\":\"", "x", "\"}", text.size());
-      double best = 1e9;
-      for (int run = 0; run < 3; ++run) {
-        const double start = cpuSeconds();
-        presets::readJsonPreset(flat, "flat.json", effectParameters());
-        best = std::min(best, cpuSeconds() - start);
-      }
-      flatSeconds[text.size()] = best;
-    }
     const auto path = (folder / "look.json").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-    const double start = cpuSeconds();
     const std::string said = read(reader, path, text);
-    const double seconds = cpuSeconds() - start;
     if (*expected)
       EXPECT_THAT(said, HasSubstr(expected));
     else
       EXPECT_EQ(said, "");
-    const double ratio = seconds / flatSeconds[text.size()];
-    std::printf("%-40s %9zu bytes %8.3f s  %6.1f x a flat file\n", what, text.size(), seconds,
-                ratio);
-    EXPECT_LE(ratio, kMaxRatio) << seconds << " s against " << flatSeconds[text.size()] << " s";
   }
   std::filesystem::remove_all(folder);
 }
