@@ -66,34 +66,51 @@ const Look kLooks[] = {
 
 // The hashes, look by look, in the order of kFormats.
 constexpr uint64_t kPinned[std::size(kLooks)][std::size(kFormats)] = {
-    {0x9ac33182c2438ab4, 0x57adc31b407e51ef, 0x2c8a97312d525639, 0xdb5ee5bc125dcae2,
-     0x1e78093dabfdf24a, 0xb6ce7b70f8d1cd12, 0x1df60a1eb5098a09, 0x88ca45c4259c0464},
-    {0xfadf51b05776cfad, 0x7c4a25fa0e0d207e, 0xb5cc3e86b8aa7e9a, 0x1bce6148b5a00baa,
-     0x5773548b84d506eb, 0x1e53a7371f6d0d29, 0x80fac814d11997f6, 0x683e083090e24cad},
-    {0x748db630571b43f2, 0x0136f5cb5f5bf745, 0x3ec26381554e06c9, 0x9d7f4c982d5c9fbb,
-     0x35b61a0932c9b6cf, 0x2715ba4f8f489c5d, 0xa6ac7c2be1a962ab, 0x6c0396ed9bc07cd3},
-    {0xf432bf0bea35ed93, 0xde542913ff2192a7, 0xa09bf3790b0f162e, 0x1fe42a485847a142,
-     0xba01190160e1acef, 0xb8abd3ba24475363, 0xff0e297bdd44ac86, 0xd0ff37efea2303f7},
-    {0xe8313aead15573cb, 0xa485a382ed9c248c, 0x9f2608ade01b8e23, 0x2d0768b8f4c21497,
-     0xda7a8e19c5e4e504, 0x2e2be51ec7a93eb1, 0x25f28136a4ad73a9, 0x772b8ca580119358},
+    {0x297b5412cc30c659, 0xbdcb782c37c20e27, 0x2808ed84d0d92ccc, 0x5a4d64cb90145ba2,
+     0x5c310239aaeb6b38, 0x9233dba5dbf1af32, 0xfbe4e61aabc2fc36, 0x06eafb5b226f3926},
+    {0xb5760a61add03044, 0xff31e7268eb907e9, 0x10913316d75dd10a, 0x940318505be04f13,
+     0xb0c1f0a3395cb768, 0xd96c3aced427a938, 0x5b6f4bb3a6acd38e, 0xde8448d201a32150},
+    {0x432eff5f89efff55, 0xf12ec1c311b00f35, 0x93811b92a056a44f, 0x8d9b213218f76d9a,
+     0xfdd1bcbbd98a8e48, 0xbdfdc25773f2244e, 0x3901125fe6985399, 0xb93e97bc34755a99},
+    {0x79b7f4f43667a2fb, 0x1d305ec0ee7cbbce, 0x3fa820a54605f9c0, 0xd5fcc3b4d1b891e4,
+     0x2ec01d5ac84f866f, 0xb784e4233c033ee9, 0xd6b25e44b04d91fd, 0x4e81759afbacfbb1},
+    {0x2681f34109887486, 0xbdbea66aa7e5abe2, 0x9b61aafeb7b33d5b, 0x1ae24e19f8201c5d,
+     0x8dab29963d46cbe8, 0xe7ef822f698de32d, 0x3ae2d7290d9b4a1b, 0x8966689f074ddeaf},
 };
 
 int32_t irFormat(PixelFormatCode code) {
   return BEToIRPixelFormat(SDKToBEPixelFormat(code));
 }
 
-// 37 × 11 float "BGra" pixels, every value an 8-bit level: colours all round the hue circle at
-// several saturations and lumas, greys, and alpha varying.
+// Colours whose hue angle 64-bit ARM glibc's atan2f (with its fused multiply-adds) rounds
+// otherwise than x86-64's, with hues in the looks' ramps.
+constexpr uint8_t kAngleColours[][3] = {
+    {223, 238, 53}, {225, 234, 123}, {92, 95, 58},    {197, 203, 129}, {221, 239, 17},
+    {128, 134, 60}, {75, 200, 27},   {51, 183, 130},  {9, 60, 48},     {51, 107, 36},
+    {87, 143, 72},  {91, 255, 24},   {45, 248, 201},  {39, 192, 156},  {33, 154, 233},
+    {7, 211, 163},  {27, 171, 252},  {12, 118, 174},  {180, 49, 254},  {195, 121, 235},
+    {157, 9, 237},  {242, 227, 251}, {197, 123, 237}, {79, 42, 99},    {182, 201, 16},
+    {186, 210, 54}, {200, 212, 134}, {162, 103, 18},  {91, 97, 23},    {130, 154, 41}};
+
+// Float "BGra" pixels, every value an 8-bit level: colours all round the hue circle at several
+// saturations and lumas, greys, alpha varying; the first row begins with kAngleColours (red,
+// green, blue).
 std::vector<float> picture(int32_t width, int32_t height) {
   std::vector<float> bgra(4 * static_cast<std::size_t>(width) * height);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       float *p = &bgra[4 * (static_cast<std::size_t>(y) * width + x)];
-      const int32_t r = (x * 53 + y * 17) % 256, g = (x * 29 + y * 71 + 40) % 256,
-                    b = (x * 97 + y * 5 + 90) % 256;
-      const bool grey = (x + y) % 9 == 0;
-      p[0] = static_cast<float>(grey ? r : b) / 255.0f;
-      p[1] = static_cast<float>(grey ? r : g) / 255.0f;
+      int32_t r = (x * 53 + y * 17) % 256, g = (x * 29 + y * 71 + 40) % 256,
+              b = (x * 97 + y * 5 + 90) % 256;
+      if ((x + y) % 9 == 0)
+        g = b = r;
+      if (y == 0 && x < static_cast<int32_t>(std::size(kAngleColours))) {
+        r = kAngleColours[x][0];
+        g = kAngleColours[x][1];
+        b = kAngleColours[x][2];
+      }
+      p[0] = static_cast<float>(b) / 255.0f;
+      p[1] = static_cast<float>(g) / 255.0f;
       p[2] = static_cast<float>(r) / 255.0f;
       p[3] = static_cast<float>((x * 37 + y * 11) % 256) / 255.0f;
     }
