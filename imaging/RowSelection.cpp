@@ -12,6 +12,7 @@ namespace {
 std::atomic<int32_t> cap{static_cast<int32_t>(KernelSet::AVX512)};
 
 const RowSet *tableOf(KernelSet set) {
+#if defined(__x86_64__)
   switch (set) {
   case KernelSet::Baseline:
     return kBaselineRowSets;
@@ -22,6 +23,9 @@ const RowSet *tableOf(KernelSet set) {
   case KernelSet::Plain:
     break;
   }
+#else
+  (void)set;
+#endif
   return kPlainRowSets;
 }
 
@@ -44,6 +48,9 @@ Path chosenPath() {
 }
 
 bool processorHas(KernelSet set) {
+#if !defined(__x86_64__)
+  return set == KernelSet::Plain; // the twins are x86's
+#else
   // A cached read once initialised; initialising again is harmless.
   __builtin_cpu_init();
   switch (set) {
@@ -57,6 +64,7 @@ bool processorHas(KernelSet set) {
            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
   }
   return false;
+#endif
 }
 
 KernelSet chosenKernelSet() {

@@ -3,12 +3,11 @@
 // the order written; the build forbids contraction into fused multiply-adds.
 #pragma once
 
-#include <xmmintrin.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "qualifier/ArcTangent.h"
 #include "qualifier/QualifierSettings.h"
 
 namespace HXFilter {
@@ -35,7 +34,7 @@ inline float saturationOf(float cb, float cr) {
 inline float hueOf(float cb, float cr) {
   const float y = (cb * -0.9475003f) - (cr * 0.31975487f);
   const float x = (cr * 0.9475003f) + (cb * -0.31975487f);
-  float a = atan2f(y, x);
+  float a = arcTangent(y, x);
   if (a < 0.0f)
     a = a + 6.2831855f;
   return clampUnit(a * 0.15915494f);
@@ -67,9 +66,18 @@ inline float insideWindow(float start, float end, float x) {
   return (d >= 0.0f && d <= w) ? 1.0f : 0.0f;
 }
 
-// The processor's single-precision reciprocal estimate (relative error at most 1.5 * 2^-12).
+// A reciprocal estimate of 12 significant bits (relative error below 2^-12 + 2^-24, within the
+// 1.5 * 2^-12 of a hardware estimate), defined in software so that every processor gives the
+// same bits: the single-precision quotient, rounded to 12 bits with halves to even. Infinity and
+// NaN pass unchanged.
 inline float reciprocalEstimate(float w) {
-  return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(w)));
+  const float q = 1.0f / w;
+  if (!std::isfinite(q))
+    return q;
+  const uint32_t bits = std::bit_cast<uint32_t>(q);
+  constexpr uint32_t kDropped = (1u << 11) - 1; // the fraction's low 11 of 23 bits
+  const uint32_t half = (kDropped >> 1) + ((bits >> 11) & 1u);
+  return std::bit_cast<float>((bits + half) & ~kDropped);
 }
 
 inline float risingRamp(float lowOuter, float start, float x) {
@@ -139,22 +147,25 @@ inline float invertedHueMembership(float h, const QualifierSettings &s) {
   return clampUnit(1.0f - hueRange(h, s));
 }
 
-// Nearest integer, halves to even, under the processor's default rounding mode. cvtss2si is
-// exact below 2^23; every float of larger magnitude (and NaN, infinity) is returned as it is,
-// so no input is out of the conversion's range.
+// Nearest integer, halves to even, whatever the rounding mode. Every float of magnitude 2^23 and
+// more (and NaN, infinity) is an integer already and is returned as it is; below that the
+// truncated value and the rest are exact. A zero comes out as +0.
 inline float roundHalfEven(float v) {
-  if (std::fabs(v) < 0x1p23f)
-    return static_cast<float>(_mm_cvtss_si32(_mm_set_ss(v)));
-  return v;
+  if (!(std::fabs(v) < 0x1p23f))
+    return v;
+  int32_t whole = static_cast<int32_t>(v);
+  const float rest = v - static_cast<float>(whole);
+  if (std::fabs(rest) > 0.5f || (std::fabs(rest) == 0.5f && (whole & 1) != 0))
+    whole += rest < 0.0f ? -1 : 1;
+  return static_cast<float>(whole);
 }
 
-// Truncating conversion with the processor's own answer, 0x80000000, for NaN and values out
-// of range, where a C++ conversion would be undefined. Written as the instruction itself:
-// compilers fold the intrinsic on constants with a saturating rule of their own.
+// Truncating conversion that gives 0x80000000 for NaN and values out of range (where a C++
+// conversion would be undefined), as x86's conversion instruction does, on every processor.
 inline int32_t truncateToInt32(float v) {
-  int32_t result;
-  __asm__("cvttss2si %1, %0" : "=r"(result) : "x"(v));
-  return result;
+  if (v >= -0x1p31f && v < 0x1p31f)
+    return static_cast<int32_t>(v);
+  return INT32_MIN;
 }
 
 // Base-2 logarithm read from the bit pattern, with a parabolic correction of the fraction

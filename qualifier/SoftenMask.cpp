@@ -8,7 +8,40 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
 #include <xmmintrin.h>
+#else
+// Elsewhere the few SSE operations used here, on the compiler's own vector type.
+typedef float __m128 __attribute__((vector_size(16)));
+inline __m128 _mm_set1_ps(float v) {
+  return __m128{v, v, v, v};
+}
+inline __m128 _mm_setr_ps(float a, float b, float c, float d) {
+  return __m128{a, b, c, d};
+}
+inline __m128 _mm_loadu_ps(const float *p) {
+  __m128 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void _mm_storeu_ps(float *p, __m128 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline void _mm_store_ps(float *p, __m128 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline __m128 _mm_add_ps(__m128 a, __m128 b) {
+  return a + b;
+}
+#define _MM_TRANSPOSE4_PS(r0, r1, r2, r3)                                                          \
+  do {                                                                                             \
+    const __m128 t0 = r0, t1 = r1, t2 = r2, t3 = r3;                                               \
+    r0 = __m128{t0[0], t1[0], t2[0], t3[0]};                                                       \
+    r1 = __m128{t0[1], t1[1], t2[1], t3[1]};                                                       \
+    r2 = __m128{t0[2], t1[2], t2[2], t3[2]};                                                       \
+    r3 = __m128{t0[3], t1[3], t2[3], t3[3]};                                                       \
+  } while (false)
+#endif
 
 #include "host/ScratchMemory.h"
 #include "qualifier/SoftenCoefficients.h"

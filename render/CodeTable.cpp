@@ -179,6 +179,7 @@ void CodeTable::applyRow(const void *source, void *destination, int32_t width) c
   if (format_ == kPixelFormatBGRA_8) {
     const auto *in = static_cast<const uint8_t *>(source);
     auto *out = static_cast<uint8_t *>(destination);
+#if defined(__x86_64__)
     if (vector8_) {
       const int32_t done = avx2::lookUpBytes(runs8_, keepAlpha8_, in, out, width);
       const std::size_t at = 4 * static_cast<std::size_t>(done);
@@ -186,6 +187,7 @@ void CodeTable::applyRow(const void *source, void *destination, int32_t width) c
       out += at;
       width -= done;
     }
+#endif
     if (blueGreen8_)
       lookUp8Paired(blueGreen8_.get(), pixels8_[2], in, out, width);
     else

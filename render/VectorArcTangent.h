@@ -1,14 +1,14 @@
-// The C library's single-precision arc tangent of y / x, lane by lane: the very operations of
-// its scalar atan2f (the argument reduction to one of five intervals, the odd and even halves
-// of the polynomial, the table's high and low parts, the quadrant's correction), in the same
-// order and precision, so that each lane has the scalar call's bits. The lanes the scalar
-// code sends down one of its rare branches (NaN, infinities, x = 1, quotients outside
-// 2^-29..2^25 or with exponents more than 60 apart) are handed to atan2f itself, one call per
-// such lane. Zero numerators and denominators take the scalar code's constants, computed by
-// the same additions, so they round as the scalar code does under any rounding mode.
+// The hue's single-precision arc tangent of y / x, lane by lane: the very operations of the
+// scalar replica arcTangent (qualifier/ArcTangent.h: the argument reduction to one of five
+// intervals, the odd and even halves of the polynomial, the table's high and low parts, the
+// quadrant's correction), in the same order and precision, so that each lane has the scalar
+// call's bits. The lanes the scalar code sends down one of its rare branches (NaN, infinities,
+// x = 1, quotients outside 2^-29..2^25 or with exponents more than 60 apart) are handed to the
+// scalar replica itself, one call per such lane. Zero numerators and denominators take the
+// scalar code's constants, computed by the same additions.
 //
-// Whether a C library's atan2f is this one is checked when the effect is loaded
-// (VectorArcTangentCheck.h); the vector rows use these lanes only when it is.
+// That the lanes agree with the replica is checked when the effect is loaded
+// (VectorArcTangentCheck.h); the vector rows use them only when they do.
 //
 // Included by VectorRows.h, whose translation unit names the instruction set's namespace
 // (HX_VECTOR_NAMESPACE): the vector types are template parameters, so this header defines no
@@ -22,12 +22,16 @@
 #include <cstdint>
 #include <utility>
 
+#include "qualifier/ArcTangent.h"
+
 namespace HXFilter::HX_VECTOR_NAMESPACE {
 
 namespace {
 
-// The scalar code's constants, by their bits.
+// The constants are the scalar replica's (qualifier/ArcTangent.h), by their bits.
 namespace arc {
+using namespace HXFilter::arc;
+inline constexpr uint32_t kMinusPi = 0xc0490fdb, kMinusHalfPi = 0xbfc90fdb;
 // Written as one initialiser, which the compiler folds into a constant; filled lane by lane,
 // it would be built at run time.
 template <class F, std::size_t... K> inline F splatBits(uint32_t bits, std::index_sequence<K...>) {
@@ -36,19 +40,6 @@ template <class F, std::size_t... K> inline F splatBits(uint32_t bits, std::inde
 template <class F> inline F constant(uint32_t bits) {
   return splatBits<F>(bits, std::make_index_sequence<sizeof(F) / sizeof(float)>{});
 }
-// The polynomial: the odd-indexed terms (s1, in w = z²) and the even-indexed ones (s2, with
-// its negative coefficients subtracted as positive ones).
-inline constexpr uint32_t kOdd[] = {0x3c8569d7, 0x3d4bda59, 0x3d886b35,
-                                    0x3dba2e6e, 0x3e124925, 0x3eaaaaab};
-inline constexpr uint32_t kEvenFirst = 0xbd15a221;
-inline constexpr uint32_t kEvenSubtracted[] = {0x3d6ef16b, 0x3d9d8795, 0x3de38e38, 0x3e4ccccd};
-// atan(0.5), atan(1), atan(1.5), atan(inf): high and low parts.
-inline constexpr uint32_t kHigh[] = {0x3eed6338, 0x3f490fda, 0x3f7b985e, 0x3fc90fda};
-inline constexpr uint32_t kLow[] = {0x31ac3769, 0x33222168, 0x33140fb4, 0x33a22168};
-inline constexpr uint32_t kPi = 0x40490fdb, kMinusPi = 0xc0490fdb;
-inline constexpr uint32_t kHalfPi = 0x3fc90fdb, kMinusHalfPi = 0xbfc90fdb;
-inline constexpr uint32_t kMinusPiLow = 0x33bbbd2e; // pi's low part, negated
-inline constexpr uint32_t kTiny = 0x0da24260;       // 1e-30
 } // namespace arc
 
 // Whether any lane of the mask is set.
@@ -133,7 +124,7 @@ template <class F, class M> F arcTangent(F y, F x) {
   if (anyLane(scalar)) {
     for (std::size_t k = 0; k < sizeof(F) / sizeof(float); ++k) {
       if (scalar[k])
-        result[k] = atan2f(y[k], x[k]);
+        result[k] = HXFilter::arcTangent(y[k], x[k]);
     }
   }
   return result;

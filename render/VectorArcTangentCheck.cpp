@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "qualifier/ArcTangent.h"
 #include "render/InstructionSet.h"
 
 namespace HXFilter {
@@ -18,11 +19,13 @@ using ArcTangents = void (*)(const float *, const float *, float *, std::size_t)
 class Checker {
 public:
   Checker() {
+#if defined(__x86_64__)
     sets_[count_++] = &baseline::arcTangents;
     if (processorHas(InstructionSet::AVX2))
       sets_[count_++] = &avx2::arcTangents;
     if (processorHas(InstructionSet::AVX512))
       sets_[count_++] = &avx512::arcTangents;
+#endif
   }
 
   void add(float y, float x) {
@@ -46,8 +49,8 @@ private:
       float out[kBatch];
       sets_[s](ys_, xs_, out, kBatch);
       for (std::size_t i = 0; i < kBatch; ++i)
-        same_ = same_ &&
-                std::bit_cast<uint32_t>(out[i]) == std::bit_cast<uint32_t>(atan2f(ys_[i], xs_[i]));
+        same_ = same_ && std::bit_cast<uint32_t>(out[i]) ==
+                             std::bit_cast<uint32_t>(arcTangent(ys_[i], xs_[i]));
     }
     filled_ = 0;
   }

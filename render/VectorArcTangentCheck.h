@@ -1,15 +1,16 @@
 // Whether the vector rows may compute the hue's arc tangent themselves. Their lanes repeat the
-// operations of one C library's atan2f (VectorArcTangent.h); another library may round some
-// angle differently. So when the effect is loaded, every instruction set this processor has
-// computes a fixed table of angles, and the lanes are used only if every one has the bits of
-// this process's atan2f; otherwise the hue kernels keep the scalar call.
+// operations of the scalar replica (qualifier/ArcTangent.h, VectorArcTangent.h); a compiler or
+// an instruction set that rounded some step otherwise would give other angles. So when the
+// effect is loaded, every instruction set this processor has computes a fixed table of angles,
+// and the lanes are used only if every one has the replica's bits; otherwise the hue kernels
+// keep the scalar replica.
 #pragma once
 
 #include <cstddef>
 
 namespace HXFilter {
 
-// y[i], x[i] → atan2f(y[i], x[i]) for i < n, in the vector lanes of one instruction set.
+// y[i], x[i] → arcTangent(y[i], x[i]) for i < n, in the vector lanes of one instruction set.
 namespace baseline {
 void arcTangents(const float *y, const float *x, float *out, std::size_t n);
 }

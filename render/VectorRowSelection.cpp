@@ -2,8 +2,10 @@
 
 namespace HXFilter {
 
-CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights,
-                                CurvePath curves) {
+CorrectRowFunction vectorRowFor(InstructionSet set, [[maybe_unused]] OutputMode mode,
+                                [[maybe_unused]] WeightSource weights,
+                                [[maybe_unused]] CurvePath curves) {
+#if defined(__x86_64__)
   switch (set) {
   case InstructionSet::Baseline:
     return baseline::selectVectorRow(mode, weights, curves);
@@ -14,10 +16,14 @@ CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSourc
   case InstructionSet::Plain:
     break;
   }
+#else
+  (void)set; // the vector rows are x86's
+#endif
   return nullptr;
 }
 
 CurveMemoLearner vectorMemoLearnerFor(InstructionSet set) {
+#if defined(__x86_64__)
   switch (set) {
   case InstructionSet::Baseline:
     return &baseline::learnMemoValues;
@@ -28,10 +34,14 @@ CurveMemoLearner vectorMemoLearnerFor(InstructionSet set) {
   case InstructionSet::Plain:
     break;
   }
+#else
+  (void)set; // the vector rows are x86's
+#endif
   return nullptr;
 }
 
 MaskRowFunction vectorMaskRowFor(InstructionSet set) {
+#if defined(__x86_64__)
   switch (set) {
   case InstructionSet::Baseline:
     return &baseline::maskRowFromVUYA;
@@ -42,6 +52,9 @@ MaskRowFunction vectorMaskRowFor(InstructionSet set) {
   case InstructionSet::Plain:
     break;
   }
+#else
+  (void)set; // the vector rows are x86's
+#endif
   return &MaskRowFromVUYA;
 }
 

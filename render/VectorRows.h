@@ -595,7 +595,7 @@ void arcTangents(const float *y, const float *x, float *out, std::size_t n) {
   for (; i + kLanes <= n; i += kLanes)
     store(arcTangent<Floats, Masks>(load(y + i), load(x + i)), out + i);
   for (; i < n; ++i)
-    out[i] = atan2f(y[i], x[i]);
+    out[i] = HXFilter::arcTangent(y[i], x[i]);
 }
 
 void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,

@@ -46,7 +46,7 @@ TEST(Exports, NoEnvironmentOrFileAccess) {
   const std::vector<std::string> imports =
       dynamicSymbols(RGBCURVES_EFFECT_PATH, "--undefined-only");
   ASSERT_THAT(imports,
-              ::testing::Contains(::testing::StartsWith("U atan2f"))); // the listing was read
+              ::testing::Contains(::testing::StartsWith("U IR_Convert"))); // the listing was read
   for (std::string name : imports) {
     name = name.substr(0, name.find('@')); // "U getenv@GLIBC_2.2.5" -> "U getenv"
     EXPECT_THAT(name, ::testing::Not(::testing::AnyOf("U getenv", "U secure_getenv", "U fopen",

@@ -148,12 +148,12 @@ TEST(RowKernelTwins, TheCapNarrowsTheKernelSet) {
   IR_TestForcePlainPath(0);
   const bool avx2 = hximaging::processorHas(KernelSet::AVX2);
   const bool avx512 = hximaging::processorHas(KernelSet::AVX512);
-  const KernelSet widest = avx512 ? KernelSet::AVX512
-                           : avx2 ? KernelSet::AVX2
-                                  : KernelSet::Baseline;
+  const bool baseline = hximaging::processorHas(KernelSet::Baseline);
+  const KernelSet narrowest = baseline ? KernelSet::Baseline : KernelSet::Plain;
+  const KernelSet widest = avx512 ? KernelSet::AVX512 : avx2 ? KernelSet::AVX2 : narrowest;
   EXPECT_EQ(hximaging::chosenKernelSet(), widest);
   IR_TestCapInstructionSet(1);
-  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Baseline);
+  EXPECT_EQ(hximaging::chosenKernelSet(), narrowest);
   IR_TestCapInstructionSet(0);
   EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
   IR_TestCapInstructionSet(3);

@@ -116,6 +116,52 @@ TEST(FastApproximations, RoundHalvesToEvenLikeNearbyint) {
   }
 }
 
+// The estimate is the same on every processor: 12 significant bits of the quotient, within the
+// hardware estimate's error of 1 / w at every float of [1, 2) and at every scale.
+TEST(FastApproximations, ReciprocalEstimateHasTwelveBitsWithinTheError) {
+  for (uint32_t fraction = 0; fraction < (1u << 23); ++fraction) {
+    const float w = std::bit_cast<float>(0x3f800000u | fraction);
+    const float e = reciprocalEstimate(w);
+    ASSERT_EQ(bitsOf(e) & 0x7ffu, 0u) << w;
+    ASSERT_LE(std::fabs(static_cast<double>(e) * w - 1.0), kEstimateError) << w;
+    if (fraction % 4099 == 0) {
+      for (int k : {-100, -20, -1, 1, 20, 100})
+        ASSERT_EQ(reciprocalEstimate(std::ldexp(w, k)), std::ldexp(e, -k)) << w << " " << k;
+      ASSERT_EQ(reciprocalEstimate(-w), -e) << w;
+    }
+  }
+  // The quotient's low 11 bits round to nearest, ties to even (here up and into the exponent,
+  // then down).
+  EXPECT_EQ(bitsOf(reciprocalEstimate(1.5f)), 0x3f2aa800u);           // from 0x3f2aaaab
+  EXPECT_EQ(bitsOf(reciprocalEstimate(0x1.0004p+0f)), 0x3f800000u);   // from 0x3f7ffc00
+  EXPECT_EQ(bitsOf(reciprocalEstimate(0x1.002c08p+0f)), 0x3f7fd000u); // from 0x3f7fd400
+  EXPECT_EQ(reciprocalEstimate(0.0f), kInf);
+  EXPECT_EQ(reciprocalEstimate(-0.0f), -kInf);
+  EXPECT_EQ(bitsOf(reciprocalEstimate(kInf)), bitsOf(0.0f));
+  EXPECT_TRUE(std::isnan(reciprocalEstimate(kNaN)));
+}
+
+// Out of range and NaN give x86's 0x80000000; the rest truncates toward zero.
+TEST(FastApproximations, TruncationGivesTheIntegerOrTheOutOfRangeCode) {
+  const struct {
+    float v;
+    int32_t expected;
+  } cases[] = {{0.0f, 0},
+               {-0.0f, 0},
+               {2.99f, 2},
+               {-2.99f, -2},
+               {0x1p31f, INT32_MIN},
+               {std::nextafter(0x1p31f, 0.0f), 2147483520},
+               {-0x1p31f, INT32_MIN},
+               {std::nextafter(-0x1p31f, -1e30f), INT32_MIN},
+               {1e30f, INT32_MIN},
+               {kInf, INT32_MIN},
+               {-kInf, INT32_MIN},
+               {kNaN, INT32_MIN}};
+  for (const auto &c : cases)
+    EXPECT_EQ(truncateToInt32(c.v), c.expected) << c.v;
+}
+
 TEST(EdgeThinning, ExponentsAndThinnedWeights) {
   // t = fastPow(10, amount / 100), e = estimate of 1 / t; a weight of 0.5 raised to e.
   struct Case {

@@ -14,7 +14,7 @@
 #include "qualifier/QualifierKernels.h"
 #include "qualifier/QualifierSettings.h"
 
-// Counts the arc-tangent calls made by the code under test and forwards them to the library.
+// Counts the C library's arc-tangent calls made by the code under test and forwards them.
 namespace {
 int gArcTangentCalls = 0;
 }
@@ -136,13 +136,15 @@ TEST(KernelTable, KernelsWithoutTestsReadNoPixel) {
     EXPECT_FALSE(std::isnan(kQualifierKernels[24 + j](&y, nullptr, nullptr, &luma))) << j;
 }
 
-TEST(KernelTable, OnlyHueTestsCallTheArcTangent) {
+// The hue's angle is the effect's own (arcTangent), so that no C library or processor changes
+// it: no kernel calls the library's, hue tests included.
+TEST(KernelTable, NoKernelCallsTheCLibrarysArcTangent) {
   const QualifierSettings s = middleWindows();
   const float y = 0.5f, cb = -0.1f, cr = 0.2f;
   for (uint32_t i = 0; i < kQualifierKernelCount; ++i) {
     gArcTangentCalls = 0;
     (void)kQualifierKernels[i](&y, &cb, &cr, &s);
-    EXPECT_EQ(gArcTangentCalls, (i & SkipHue) != 0 ? 0 : 1) << i;
+    EXPECT_EQ(gArcTangentCalls, 0) << i;
   }
 }
 

@@ -1,7 +1,8 @@
-// The vector rows' arc tangent against this process's atan2f, bit for bit, in every
-// instruction set the processor has: over every colour the 8-bit formats can hold, as the
-// rows and the mask pre-pass hand it to the hue, and over hundreds of millions of random
-// pairs. The load-time check must have found the same.
+// The hue's arc tangent, bit for bit, over every colour the 8-bit formats can hold (as the rows
+// and the mask pre-pass hand it to the hue) and over hundreds of millions of random pairs: the
+// scalar replica against the C library whose operations it repeats (x86-64 glibc's atan2f, so
+// there only), and the vector rows of every instruction set the processor has against the
+// replica. The load-time check must have found the same.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/ImageConversion.h"
+#include "qualifier/ArcTangent.h"
 #include "render/InstructionSet.h"
 #include "render/VectorArcTangentCheck.h"
 
@@ -29,26 +31,39 @@ struct Twin {
 
 std::vector<Twin> twins() {
   std::vector<Twin> all;
+#if defined(__x86_64__)
   for (Twin twin : {Twin{HXFilter::InstructionSet::Baseline, &HXFilter::baseline::arcTangents},
                     Twin{HXFilter::InstructionSet::AVX2, &HXFilter::avx2::arcTangents},
                     Twin{HXFilter::InstructionSet::AVX512, &HXFilter::avx512::arcTangents}}) {
     if (HXFilter::processorHas(twin.set))
       all.push_back(twin);
   }
+#endif
   return all;
 }
 
-// The first pair whose angle differs in some twin, described; empty when none does.
+// The first pair whose angle differs, described: the replica's from the C library's (where
+// that is the reference), or some twin's from the replica's; empty when none does.
 std::string firstDifference(const std::vector<float> &ys, const std::vector<float> &xs) {
   std::vector<float> expected(ys.size()), actual(ys.size());
-  for (std::size_t i = 0; i < ys.size(); ++i)
-    expected[i] = atan2f(ys[i], xs[i]);
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    expected[i] = HXFilter::arcTangent(ys[i], xs[i]);
+#if defined(__x86_64__) && defined(__GLIBC__)
+    const float library = atan2f(ys[i], xs[i]);
+    if (std::bit_cast<uint32_t>(library) != std::bit_cast<uint32_t>(expected[i])) {
+      char text[160];
+      std::snprintf(text, sizeof text, "atan2f(%a, %a) = %a, the replica gives %a", ys[i], xs[i],
+                    library, expected[i]);
+      return text;
+    }
+#endif
+  }
   for (const Twin &twin : twins()) {
     twin.function(ys.data(), xs.data(), actual.data(), ys.size());
     for (std::size_t i = 0; i < ys.size(); ++i) {
       if (std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i])) {
         char text[160];
-        std::snprintf(text, sizeof text, "%s: atan2f(%a, %a) = %a, lanes give %a",
+        std::snprintf(text, sizeof text, "%s: arcTangent(%a, %a) = %a, lanes give %a",
                       HXFilter::instructionSetName(twin.set), ys[i], xs[i], expected[i], actual[i]);
         return text;
       }
@@ -85,14 +100,14 @@ void hueArguments(float cb, float cr, float *y, float *x) {
   *x = (cr * 0.9475003f) + (cb * -0.31975487f);
 }
 
-TEST(VectorArcTangent, TheLoadTimeCheckFoundTheCLibrarysBits) {
+TEST(VectorArcTangent, TheLoadTimeCheckFoundTheReplicasBits) {
   EXPECT_TRUE(HXFilter::vectorArcTangentAgrees());
 }
 
 // Every colour of "bgra", "vuya" and "vUYa" (alpha aside), converted as the frame's rows see it
 // (working BGRA, Cb and Cr from its red, green and blue) and as the mask pre-pass sees it
 // (working VUYA, Cb and Cr as they are). One part is one value of the first channel.
-TEST(VectorArcTangent, EveryEightBitColourGivesTheCLibrarysBits) {
+TEST(ArcTangent, EveryEightBitColourGivesTheSameBits) {
   for (int32_t format : {kIRFormatBGRA_8, kIRFormatVUYA601_8, kIRFormatVUYA709_8}) {
     const std::string difference = inParallel(256, [format](int first) -> std::string {
       constexpr int kColours = 256 * 256;
@@ -133,7 +148,7 @@ TEST(VectorArcTangent, EveryEightBitColourGivesTheCLibrarysBits) {
 // among them), the hue's own arguments from Cb and Cr around the colour range, quotients just
 // beside the bounds of the reduction's intervals, and exponents far apart. The sanitizer build
 // runs 2^22 of them: it looks for faults in the code's memory use, which the bits do not need.
-TEST(VectorArcTangent, RandomPairsGiveTheCLibrarysBits) {
+TEST(ArcTangent, RandomPairsGiveTheSameBits) {
   constexpr int kParts = 256;
   const std::size_t kPairsPerPart =
       std::getenv("RGBCURVES_SANITIZED") ? std::size_t{1} << 14 : std::size_t{1} << 20;
