@@ -32,6 +32,7 @@ public:
 
   const std::vector<Keyframe> &keyframes() const { return keyframes_; }
   bool countsFrames() const { return countsFrames_; }
+  double frameRate() const { return frameRate_; } // 0 when the file gives none
   const std::string &origin() const { return origin_; }
 
 private:

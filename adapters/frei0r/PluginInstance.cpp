@@ -78,8 +78,16 @@ void PluginInstance::update(double seconds, const uint32_t *in, uint32_t *out) {
       passThrough(in, out);
       return;
     }
-    if (look->timeline)
-      look = lookAt(*look, seconds);
+    if (look->timeline) {
+      const std::optional<double> at = timelineSeconds(*look->timeline, seconds);
+      if (!at) {
+        reportProblemOnce("the host gives this frame no time, so the timeline cannot be read: "
+                          "give the timeline a \"frameRate\" to read it by counting frames");
+        passThrough(in, out);
+        return;
+      }
+      look = lookAt(*look, *at);
+    }
     if (look->strength < 1) {
       const std::vector<uint32_t> original(in, in + size_t(width_) * height_);
       render(*look, in, out);
@@ -167,6 +175,24 @@ std::shared_ptr<const PluginInstance::Look> PluginInstance::resolveLook(uint64_t
     }
   }
   return look;
+}
+
+std::optional<double> PluginInstance::timelineSeconds(const presets::Timeline &timeline,
+                                                      double hostSeconds) {
+  uint64_t frame = 0;
+  {
+    std::lock_guard lock(mutex_);
+    frame = framesSeen_++;
+  }
+  // FFmpeg's frei0r filter loses a frame's time when it copies the frame into rows of another
+  // distance (frame widths that its alignment does not fit), and hands over the missing
+  // time's marker, -2^63 ticks: hundreds of years before the start.
+  constexpr double kEarliestTime = -86400.0;
+  if (std::isfinite(hostSeconds) && hostSeconds >= kEarliestTime)
+    return hostSeconds;
+  if (timeline.frameRate() > 0)
+    return double(frame) / timeline.frameRate();
+  return std::nullopt;
 }
 
 std::shared_ptr<const PluginInstance::Look> PluginInstance::lookAt(const Look &look,

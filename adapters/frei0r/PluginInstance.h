@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ private:
   std::shared_ptr<const Look> currentLook();
   std::shared_ptr<const Look> resolveLook(uint64_t generation) const;
   std::shared_ptr<const Look> lookAt(const Look &look, double seconds);
+  // The time of this frame on a timeline: the host's, or where the host gives none, the
+  // frames counted so far at the timeline's rate; nullopt when neither can be had.
+  std::optional<double> timelineSeconds(const presets::Timeline &timeline, double hostSeconds);
   void blendWithOriginal(const std::vector<uint32_t> &original, uint32_t *out,
                          double strength) const;
   std::unique_ptr<RenderSlot> takeSlot();
@@ -115,6 +119,7 @@ private:
   }();
   bool lookIsStale_ = true;
   uint64_t generation_ = 0;
+  uint64_t framesSeen_ = 0; // frames handed to update, counted for hosts that give no times
   std::shared_ptr<const LoadedEffect> effect_;
   std::shared_ptr<const Look> look_;
   std::vector<std::unique_ptr<RenderSlot>> idleSlots_;

@@ -109,4 +109,47 @@ cmp -s "$work/strength0.sums" "$work/clip.sums" && pass "strength 0 gives the or
   pass "strength 0.5 lies between the original and the grade" ||
   fail "strength 0.5 equals the original or the grade"
 
+# ---- Frames without times ----
+# FFmpeg's frei0r filter loses a frame's time when it copies the frame into rows of another
+# distance: at a width of 4 mod 8 (164 here) on processors whose buffers align to 32 or 64
+# bytes. With the timeline's frameRate the plug-in counts frames instead, and grades each as
+# render --timeline grades the same RGBA frames; without one it says so once and passes the
+# frames through, never freezing the look. FFmpeg's copy itself damages the last rows of such
+# frames, and the split view's edge there (with the system's own plug-ins too), so the looks
+# here are curves and qualifiers and the rows above the damage are compared.
+top_sums() { ffmpeg -v error -nostdin -i "$1" -map 0:v -vf crop=iw:80:0:0 -f framemd5 -pix_fmt rgb24 - | grep -v '^#' | awk '{print $NF}'; }
+cat >"$work/counted.json" <<'JSON'
+{ "version": 1, "frameRate": 10, "keyframes": [
+  { "time": 0, "look": "warm-skin" },
+  { "time": 0.5, "interpolation": "smooth",
+    "look": { "curves": { "master": [[0, 0], [128, 90], [255, 255]] } } },
+  { "time": 1.5, "look": { "curves": { "master": [[0, 0], [128, 190], [255, 255]] } } } ] }
+JSON
+for source in "h264.mp4:-c:v libx264 -pix_fmt yuv420p" "ffv1.mkv:-c:v ffv1 -pix_fmt yuv420p"; do
+  name=${source%%:*} codec=${source#*:}
+  # shellcheck disable=SC2086 # the codec's options are words
+  ffmpeg -v error -nostdin -y -f lavfi -i "testsrc2=size=164x90:rate=10:duration=2" $codec \
+    "$work/$name"
+  ffmpeg -v error -nostdin -y -i "$work/$name" -pix_fmt rgba -c:v png "$work/$name.rgba.avi"
+  "$cli" render "$work/$name.rgba.avi" "$work/$name.reference.avi" --timeline "$work/counted.json" \
+    --encoder png
+  top_sums "$work/$name.reference.avi" >"$work/$name.reference.sums"
+  ffmpeg -v error -nostdin -y -i "$work/$name" \
+    -vf "frei0r=filter_name=rgbcurves:filter_params=$work/counted.json" -pix_fmt rgba -c:v png \
+    "$work/$name.counted.avi"
+  top_sums "$work/$name.counted.avi" >"$work/$name.counted.sums"
+  [ "$(sort -u "$work/$name.reference.sums" | wc -l)" -ge 15 ] &&
+    cmp -s "$work/$name.reference.sums" "$work/$name.counted.sums" &&
+    pass "FFmpeg, $name at 164x90: every frame is graded for its place on the timeline" ||
+    fail "FFmpeg, $name at 164x90: $(paste "$work/$name.reference.sums" "$work/$name.counted.sums" | awk '$1 != $2' | wc -l) of 20 frames differ from render --timeline's"
+done
+ffmpeg -v error -nostdin -y -i "$work/h264.mp4" \
+  -vf "frei0r=filter_name=rgbcurves:filter_params=$work/timeline.json" -pix_fmt rgba -c:v png \
+  "$work/untimed.avi" 2>"$work/untimed.log"
+top_sums "$work/untimed.avi" >"$work/untimed.sums"
+top_sums "$work/h264.mp4.rgba.avi" >"$work/h264.sums"
+[ "$(grep -c 'no time' "$work/untimed.log")" = 1 ] && cmp -s "$work/untimed.sums" "$work/h264.sums" &&
+  pass "FFmpeg without frame times or a frameRate: said once, the frames passed through" ||
+  fail "FFmpeg without frame times or a frameRate: $(head -c 300 "$work/untimed.log")"
+
 finish
