@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -24,7 +25,23 @@ void addMaxPixelsOption(CLI::App &command, int64_t &maxPixels) {
                   "Largest image to read, in pixels; a larger one is refused before any memory "
                   "is taken for it")
       ->capture_default_str()
-      ->check(CLI::Range(int64_t{1}, std::numeric_limits<int64_t>::max()));
+      ->check(CLI::Validator(
+          [](std::string &text) -> std::string {
+            // Read here, not by the parser: it takes "1e7" for out of range and lets a number
+            // past the largest through.
+            int64_t value = 0;
+            const char *end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (error == std::errc::result_out_of_range)
+              return text + " is more than the largest count, " +
+                     std::to_string(std::numeric_limits<int64_t>::max());
+            if (error != std::errc() || stop != end)
+              return text + ": expected a whole number of pixels, such as 100000000";
+            if (value < 1)
+              return text + ": expected at least 1 pixel";
+            return {};
+          },
+          "PIXELS"));
 }
 
 void addEffectOption(CLI::App &command, std::string &path) {
