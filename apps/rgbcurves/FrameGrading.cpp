@@ -38,11 +38,9 @@ FrameWorker::FrameWorker(const GradingSetup &setup, const FrameLayout &layout)
 }
 
 FramePtr FrameWorker::grade(const AVFrame &decoded) {
+  // The reader refuses frames of another size (naming the file) before they come here.
   if (decoded.width != layout_.width || decoded.height != layout_.height)
-    throw std::runtime_error("the video changes size from " + std::to_string(layout_.width) + "x" +
-                             std::to_string(layout_.height) + " to " +
-                             std::to_string(decoded.width) + "x" + std::to_string(decoded.height) +
-                             " within the stream");
+    throw std::logic_error("a frame of another size reached the grading");
   const auto format = AVPixelFormat(decoded.format);
   if (!toWorking_ || format != decodedFormat_) {
     toWorking_ = makeScaler(layout_, format, layout_.working, layout_.range);

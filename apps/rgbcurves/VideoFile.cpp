@@ -160,6 +160,11 @@ private:
           av_frame_unref(decoded.get());
           continue;
         }
+        if (decoded->width != layout_.width || decoded->height != layout_.height)
+          throw std::runtime_error(
+              job_.input + ": the video changes size from " + std::to_string(layout_.width) + "x" +
+              std::to_string(layout_.height) + " to " + std::to_string(decoded->width) + "x" +
+              std::to_string(decoded->height) + " within the stream");
         ++framesKept_;
         auto frame = std::shared_ptr<AVFrame>(av_frame_clone(decoded.get()), FrameFreer());
         av_frame_unref(decoded.get());

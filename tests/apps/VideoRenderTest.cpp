@@ -201,4 +201,19 @@ TEST_F(VideoRender, PartsKeepEverySoundSample) {
   }
 }
 
+// A stream whose frames change size part way (MPEG-TS allows it) is refused, naming the file,
+// and leaves no output.
+TEST_F(VideoRender, ASizeChangeWithinTheStreamIsRefusedByName) {
+  for (const char *size : {"32x24", "48x32"})
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=" + std::string(size) +
+          ":rate=10:duration=0.5 -c:v libx264 '" + (dir / (std::string(size) + ".ts")) + "'");
+  clitest::writeFile(dir / "both.ts",
+                     clitest::readFile(dir / "32x24.ts") + clitest::readFile(dir / "48x32.ts"));
+  const auto r = runCli({"render", dir / "both.ts", dir / "out.mkv"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "rgbcurves: " + (dir / "both.ts") +
+                       ": the video changes size from 32x24 to 48x32 within the stream\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.mkv"));
+}
+
 } // namespace
