@@ -106,8 +106,7 @@ double numberOf(const Token &token, const Tokens &tokens, const std::string &wha
 
 class SettingsReader {
 public:
-  SettingsReader(const std::string &text, const std::string &origin)
-      : tokens_(text, origin), origin_(origin) {}
+  SettingsReader(const std::string &text, const std::string &origin) : tokens_(text, origin) {}
 
   // The curves by channel name, in file order.
   std::vector<std::pair<std::string, GimpCurve>> read() {
@@ -237,7 +236,6 @@ private:
   }
 
   Tokens tokens_;
-  const std::string &origin_;
   std::string channel_;
   std::vector<std::pair<std::string, GimpCurve>> curves_;
 };
@@ -356,8 +354,9 @@ std::vector<Assignment> readGimpCurves(const std::string &text, const std::strin
                                                                {"red", Curve::Red},
                                                                {"green", Curve::Green},
                                                                {"blue", Curve::Blue}};
+    const std::string &channelName = channel; // lambdas take no structured binding before C++20
     const auto found = std::find_if(std::begin(kChannels), std::end(kChannels),
-                                    [&](const auto &entry) { return channel == entry.first; });
+                                    [&](const auto &entry) { return channelName == entry.first; });
     if (found == std::end(kChannels)) {
       if (channel != "alpha")
         throw Error(origin + ": line " + std::to_string(curve.line) + ": unknown channel \"" +

@@ -157,7 +157,8 @@ TEST(GimpCurves, MalformedFilesAreRefusedNamingTheLine) {
        "-1 -1 -1 -1 -1 -1 -1 -1 300 255\n",
        "line 2: point (300, 255): expected coordinates from 0 to 255"},
   };
-  for (const auto &[text, message] : cases) {
+  for (const auto &c : cases) {
+    const std::string &text = c.first, &message = c.second;
     SCOPED_TRACE(text);
     EXPECT_THAT(
         [&] { presets::readGimpCurves(text, "bad.curves", effectParameters()); },

@@ -130,9 +130,10 @@ TEST(Timeline, RefusesMalformedFiles) {
       {R"({"keyframes": [{"time": 0, "look": "missing.json"}]})", "missing.json: cannot open"},
       {R"({"keyframes": [{"time": 0, "look": {}, "when": 1}]})", "\"when\": unknown key"},
   };
-  for (const auto &[text, message] : cases) {
+  for (const auto &c : cases) {
+    const auto &text = c.first;
     SCOPED_TRACE(text);
-    EXPECT_THAT([&] { parse(text); }, testing::ThrowsMessage<presets::Error>(HasSubstr(message)));
+    EXPECT_THAT([&] { parse(text); }, testing::ThrowsMessage<presets::Error>(HasSubstr(c.second)));
   }
 }
 
