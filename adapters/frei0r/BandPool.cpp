@@ -1,9 +1,23 @@
 #include "adapters/frei0r/BandPool.h"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace frei0r_adapter {
+
+std::shared_ptr<BandPool> sharedBandPool(unsigned threadCount) {
+  static std::mutex mutex;
+  static std::map<unsigned, std::weak_ptr<BandPool>> pools;
+  std::lock_guard lock(mutex);
+  std::weak_ptr<BandPool> &held = pools[threadCount];
+  std::shared_ptr<BandPool> pool = held.lock();
+  if (!pool) {
+    pool = std::make_shared<BandPool>(threadCount);
+    held = pool;
+  }
+  return pool;
+}
 
 BandPool::~BandPool() {
   {

@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -74,5 +75,10 @@ private:
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
+
+// The process's pool of threadCount threads, shared by every instance that asks for that
+// count (hosts chain dozens of instances; each with a pool of its own would start dozens of
+// threads per processor). It lives while an instance holds it.
+std::shared_ptr<BandPool> sharedBandPool(unsigned threadCount);
 
 } // namespace frei0r_adapter

@@ -24,7 +24,7 @@ constexpr size_t kMinimumBandPixels = size_t{1} << 17;
 } // namespace
 
 PluginInstance::PluginInstance(uint32_t width, uint32_t height, unsigned threadCount)
-    : width_(width), height_(height), pool_(threadCount) {}
+    : width_(width), height_(height), pool_(sharedBandPool(threadCount)) {}
 
 // The pooled hosts shut their effect down before the instance lets go of the library.
 PluginInstance::~PluginInstance() = default;
@@ -264,7 +264,7 @@ uint32_t PluginInstance::rowsPerBand(bool rowsAreIndependent) const {
     return height_;
   // One band per thread: more would only add set-up, since every thread gets one.
   const size_t pixels = size_t(width_) * height_;
-  const size_t bands = std::clamp<size_t>(pixels / kMinimumBandPixels, 1, pool_.threadCount());
+  const size_t bands = std::clamp<size_t>(pixels / kMinimumBandPixels, 1, pool_->threadCount());
   return uint32_t((size_t(height_) + bands - 1) / bands);
 }
 
@@ -304,7 +304,7 @@ void PluginInstance::render(const Look &look, const uint32_t *in, uint32_t *out)
   }
 
   try {
-    pool_.run(job.bandCount, [&](BandQueue &queue) { renderBands(job, queue); });
+    pool_->run(job.bandCount, [&](BandQueue &queue) { renderBands(job, queue); });
   } catch (const std::exception &error) {
     job.failed = true;
     job.failure = error.what();

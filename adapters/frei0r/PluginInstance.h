@@ -6,7 +6,8 @@
 // its own from the instance's pool, and the resolved look it renders with is immutable.
 //
 // A frame whose rows render independently (see LoadedEffect::rowsAreIndependent) is cut
-// into bands of rows, one for each of the instance's threads, which render them at once;
+// into bands of rows, one for each of the instance's threads (on a pool of threads that the
+// process's instances share), which render them at once;
 // any other frame is one band, rendered on the calling thread. Each band's red and blue are
 // swapped into scratch rows for the effect and back in the output, except for looks of
 // curves alone, whose rows the effect takes as they come (see RedBlueCurves).
@@ -124,7 +125,9 @@ private:
   std::shared_ptr<const Look> look_;
   std::vector<std::unique_ptr<RenderSlot>> idleSlots_;
 
-  BandPool pool_; // last, so its threads stop before anything they use goes
+  // Shared with the process's other instances of the same thread count; last, so that when this
+  // is its last holder its threads stop before anything they use goes.
+  std::shared_ptr<BandPool> pool_;
 };
 
 } // namespace frei0r_adapter

@@ -356,6 +356,28 @@ TEST_F(Frei0rPluginTest, BandsOnThreadsGiveTheBytesOfOneRender) {
   }
 }
 
+// A host that chains many instances (an editor's effect stack, a filter graph) gets one pool
+// of threads for the process, not one per instance: 64 instances of 5 threads each, every one
+// rendering a frame of several bands, start 4 threads in all, which end with the last
+// instance.
+TEST_F(Frei0rPluginTest, ChainedInstancesShareOnePoolOfThreads) {
+  setenv("RGBCURVES_THREADS", "5", 1);
+  const int width = 700, height = 400;
+  const Pixels in = randomFrame(width, height, 64);
+  const Pixels expected = reference(in, width, height, warm_, "");
+  const int before = threadsOfThisProcess();
+  std::vector<f0r_instance_t> chain;
+  for (int i = 0; i < 64; ++i)
+    chain.push_back(instance(width, height, warm_, ""));
+  for (f0r_instance_t made : chain)
+    EXPECT_EQ(plugin_.run(made, in), expected);
+  EXPECT_EQ(threadsOfThisProcess() - before, 4);
+  for (f0r_instance_t made : chain)
+    plugin_.destruct(made);
+  EXPECT_EQ(threadsOfThisProcess(), before);
+  unsetenv("RGBCURVES_THREADS");
+}
+
 // Looks of curves alone render the RGBA rows as they come, the red and blue curves exchanged
 // for the effect: over every 8-bit colour (alpha at random) the bytes equal the host kit's
 // render of the swapped frame. (Looks that weigh the channels keep the swaps; the band test
