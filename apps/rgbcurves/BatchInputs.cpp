@@ -11,6 +11,7 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/VideoFile.h"
 
 namespace rgbcurves {
@@ -73,6 +74,28 @@ fs::path sharedFolder(const std::vector<fs::path> &folders) {
     shared = common;
   }
   return shared;
+}
+
+// Which inputs --extension renames: a picture type the pictures, a video container the videos
+// (GIF is both). The others keep their own type, since a picture grades into a picture and a
+// video into a video.
+struct ExtensionScope {
+  bool pictures = true;
+  bool videos = true;
+};
+
+ExtensionScope extensionScope(const std::string &extension) {
+  if (extension.empty())
+    return {};
+  const std::string sample = "output." + extension;
+  ExtensionScope scope;
+  scope.pictures = OIIO::ImageOutput::create(sample) != nullptr;
+  OIIO::geterror();
+  scope.videos = isVideoContainerPath(sample);
+  if (!scope.pictures && !scope.videos)
+    throw std::runtime_error("--extension " + extension +
+                             ": no picture or video type goes by this extension");
+  return scope;
 }
 
 } // namespace
@@ -142,14 +165,16 @@ std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
     throw std::runtime_error("no pictures or videos to grade in " +
                              (paths.empty() ? std::string("an empty list") : paths.front()));
 
+  const ExtensionScope scope = extensionScope(naming.extension);
   const fs::path shared = sharedFolder(folders);
   std::vector<BatchItem> items;
   for (const auto &[canonical, given] : files) {
     const fs::path relative = absoluteFile.at(canonical).lexically_relative(shared);
+    const bool renamed = !naming.extension.empty() &&
+                         (scope.pictures == scope.videos || isVideoPath(given) == scope.videos);
     fs::path name = relative;
-    name.replace_filename(
-        relative.stem().string() + naming.suffix +
-        (naming.extension.empty() ? relative.extension().string() : "." + naming.extension));
+    name.replace_filename(relative.stem().string() + naming.suffix +
+                          (renamed ? "." + naming.extension : relative.extension().string()));
     items.push_back({given, relative.string(), (fs::path(naming.outDirectory) / name).string()});
   }
   std::sort(items.begin(), items.end(),

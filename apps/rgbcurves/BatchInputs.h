@@ -17,7 +17,8 @@ struct BatchItem {
 struct NamingOptions {
   std::string outDirectory;
   std::string suffix;    // put after the file name's stem: "_graded" makes a_graded.png
-  std::string extension; // empty: the input's own; else the output's file type ("tif")
+  std::string extension; // empty: the input's own; else the file type of the inputs it suits
+                         // ("tif" renames the pictures, "mkv" the videos)
 };
 
 // Paths read from a list file ("-": standard input), one a line; blank lines and lines
@@ -28,7 +29,8 @@ std::vector<std::string> readInputList(const std::string &path);
 // folder left out); a file stands for itself, whatever its extension, so that a bad file
 // named by hand (or one that does not exist) is reported rather than passed over.
 // The items come sorted by relative name with each file once, however often it was named.
-// Throws when two inputs would be written to one output.
+// Throws when two inputs would be written to one output, or when extension names no picture
+// or video type.
 std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
                                          const NamingOptions &naming);
 

@@ -279,8 +279,9 @@ int main(int argc, char **argv) {
                            "Added to each output's name before its extension (_graded: "
                            "a.png becomes a_graded.png)");
   batchCommand->add_option("--extension", batch.extension,
-                           "The outputs' file type (tif, exr, mkv...; default: each input's "
-                           "own)");
+                           "The outputs' file type: a picture type (tif, exr...) for the "
+                           "pictures, a video container (mkv, mov...) for the videos; the "
+                           "others keep their own (default: each input's own)");
   batchCommand->add_option("--jobs", batch.jobs, "Inputs graded at once (default: 1)")
       ->check(CLI::Range(1, 16));
   batchCommand->add_option("--report", batch.report,

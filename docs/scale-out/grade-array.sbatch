@@ -20,6 +20,16 @@ look=()
 # One JSON Lines report per task, beside the job's logs unless REPORTS says where.
 reports="${REPORTS:-${SLURM_SUBMIT_DIR:-.}}"
 
-exec "${RGBCURVES:-rgbcurves}" batch --list "$LIST" --out "$OUT" "${look[@]}" \
+# The program as the compute node finds it: on PATH (sbatch --export=ALL passes the
+# submitting shell's) or named by RGBCURVES.
+rgbcurves="${RGBCURVES:-rgbcurves}"
+if ! command -v "$rgbcurves" >/dev/null; then
+  echo "grade-array.sbatch: $rgbcurves: not found on $(hostname): put its folder on PATH" \
+    "(for example ~/.local/bin after cmake --install build --prefix ~/.local) or set" \
+    "RGBCURVES to its path" >&2
+  exit 1
+fi
+
+exec "$rgbcurves" batch --list "$LIST" --out "$OUT" "${look[@]}" \
   --threads "${SLURM_CPUS_PER_TASK:-1}" \
   --report "$reports/rgbcurves-grade-${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}.jsonl"

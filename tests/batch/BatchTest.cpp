@@ -263,6 +263,27 @@ TEST_F(Batch, NamesTakeSuffixAndExtension) {
                     rendered(in + "/day1/b.tif", "b.png"));
 }
 
+// A mixed folder: a picture type renames the pictures, a video container the videos, and the
+// others keep their own type.
+TEST_F(Batch, AnExtensionRenamesTheInputsOfItsKind) {
+  const struct {
+    std::string extension;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {"tif", {"a.tif", "day1/b.tif", "day1/c.tif", "day2/clip.mkv"}},
+      {"avi", {"a.png", "day1/b.tif", "day1/c.exr", "day2/clip.avi"}},
+  };
+  for (const auto &c : cases) {
+    const std::string folder = dir / ("out-" + c.extension);
+    const auto r = runCli({"batch", in, "--out", folder, "--preset", look, "--encoder", "ffv1",
+                           "--extension", c.extension});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(visibleFiles(folder), c.outputs) << c.extension;
+  }
+  EXPECT_EQ(frameChecksums(dir / "out-avi/day2/clip.avi"),
+            rendered(in + "/day2/clip.mkv", "clip.avi"));
+}
+
 TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
   clitest::writeFile(in + "/day1/broken.png", "not a png at all");
   clitest::writeFile(in + "/day2/broken.mkv", "not a video either");
@@ -329,6 +350,9 @@ TEST_F(Batch, RefusalsNameTheProblem) {
        {},
        "rgbcurves: " + in + "/a.png and " + in + "/a.tif would both be written to " +
            (dir / "o/a.exr") + ": give them other names or leave out --extension\n"},
+      {{"batch", in, "--out", dir / "o", "--extension", "xyz"},
+       {},
+       "rgbcurves: --extension xyz: no picture or video type goes by this extension\n"},
   };
   fs::create_directories(dir / "o");
   for (const auto &c : cases) {

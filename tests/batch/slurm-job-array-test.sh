@@ -27,6 +27,7 @@ for tool in munged mungekey slurmctld slurmd sbatch squeue scontrol ffmpeg; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/install-deps"
 done
 
+unset RGBCURVES
 # Short and fixed: the munge socket's path must fit a socket address.
 dir=$(mktemp -d /tmp/rgbcurves-slurm.XXXXXX)
 chmod 755 "$dir" # munged wants its socket's folder readable by all
@@ -88,6 +89,16 @@ free_port() {
     port_in_use "$port" || port_in_use $((port + 1)) || { echo "$port"; return; }
   done
 }
+# A task that finds no rgbcurves says so on one line and fails, before the cluster is needed.
+mkdir "$dir/no-rgbcurves"
+ln -s "$(command -v hostname)" "$dir/no-rgbcurves/hostname"
+if said=$(PATH="$dir/no-rgbcurves" LIST=list OUT=out \
+  "$BASH" "$source_dir/docs/scale-out/grade-array.sbatch" 2>&1); then
+  fail "the script ran without rgbcurves: $said"
+fi
+[[ $said == "grade-array.sbatch: rgbcurves: not found on $(hostname): put its folder on PATH"* ]] ||
+  fail "the script's message without rgbcurves: $said"
+
 ctld_port=$(free_port)
 slurmd_port=$((ctld_port + 1))
 
@@ -157,10 +168,11 @@ for i in 1 2; do
 done
 printf "$dir/in/%s\n" "${inputs[@]}" >"$dir/inputs.txt"
 
-# The job array, as the docs give it, with the same command line for every task.
-job=$(sbatch --parsable --array=0-$((tasks - 1)) --cpus-per-task=1 \
-  --output="$dir/task-%a.log" --chdir="$dir" \
-  --export=ALL,RGBCURVES="$rgbcurves",LIST="$dir/inputs.txt",OUT="$dir/out",LOOK="$look",REPORTS="$dir/reports" \
+# The job array, as the docs give it, with the same command line for every task and the
+# program found on the PATH it was submitted with.
+job=$(PATH="$(dirname "$rgbcurves"):$PATH" sbatch --parsable --array=0-$((tasks - 1)) \
+  --cpus-per-task=1 --output="$dir/task-%a.log" --chdir="$dir" \
+  --export=ALL,LIST="$dir/inputs.txt",OUT="$dir/out",LOOK="$look",REPORTS="$dir/reports" \
   "$source_dir/docs/scale-out/grade-array.sbatch")
 job=${job%%;*}
 
