@@ -198,6 +198,7 @@ int runBatch(const BatchOptions &options) {
                                ": cannot make the folder: " + error.message());
   }
 
+  checkReportPath(options.report, all, options.list);
   BatchReport report(options.report);
   Tally tally;
   BatchProgress progress(items.size());
@@ -225,6 +226,7 @@ int runBatch(const BatchOptions &options) {
     if (stop)
       std::rethrow_exception(stop);
   }
+  report.finish();
 
   std::string where;
   if (shard.count > 1)

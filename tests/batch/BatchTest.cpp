@@ -342,6 +342,56 @@ TEST_F(Batch, RefusalsNameTheProblem) {
   }
 }
 
+TEST_F(Batch, TheReportIsRefusedWhereAnOutputWouldBe) {
+  const std::string list = dir / "list.txt", readOnly = dir / "read-only.jsonl";
+  clitest::writeFile(list, in + "/a.png\n");
+  clitest::writeFile(readOnly, "kept\n");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+  fs::create_symlink(in + "/day1/b.tif", dir / "link.jsonl");
+  fs::create_hard_link(in + "/a.png", dir / "hard.jsonl");
+  const struct {
+    std::string report;
+    std::string why;
+    bool fromList = false;
+  } cases[] = {
+      {in + "/a.png", "is an input of the batch; write the report to another file"},
+      {dir / "link.jsonl", "is an input of the batch; write the report to another file"},
+      {dir / "hard.jsonl", "is an input of the batch; write the report to another file"},
+      {out + "/day1/b.tif", "is an output of the batch; write the report to another file"},
+      {list, "is the list of inputs of the batch; write the report to another file", true},
+      {readOnly, "is read-only: not replaced (make it writable or remove it)"},
+      {"/dev/null", "is not a regular file: not replaced"},
+      {in + "/day1", "is a directory, expected a file name"},
+  };
+  for (const auto &c : cases) {
+    const std::string before = fs::is_regular_file(c.report) ? readFile(c.report) : "";
+    const auto r = c.fromList ? runCli({"batch", "--list", list, "--out", out, "--preset", look,
+                                        "--report", c.report})
+                              : batch({"--report", c.report});
+    EXPECT_NE(r.exitCode, 0) << c.report;
+    EXPECT_EQ(r.err, "rgbcurves: --report " + c.report + ": " + c.why + "\n");
+    if (fs::is_regular_file(c.report)) {
+      EXPECT_SAME_BYTES(readFile(c.report), before);
+    }
+    EXPECT_EQ(visibleFiles(out), std::vector<std::string>{}) << c.report;
+  }
+
+  // An earlier report is replaced by a new file with its mode, not cut short in place: a file
+  // that shared its contents keeps them.
+  const std::string report = dir / "report.jsonl", shared = dir / "shared.jsonl";
+  clitest::writeFile(report, "earlier\n");
+  fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_hard_link(report, shared);
+  const auto r = batch({"--report", report});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readReport(report).size(), 4u);
+  EXPECT_EQ(readFile(shared), "earlier\n");
+  EXPECT_EQ(fs::status(report).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const auto &name : dir.entries())
+    EXPECT_EQ(name.find(".rgbcurves-"), std::string::npos) << name << " is left";
+}
+
 // Starts rgbcurves without waiting for it; its output goes nowhere.
 pid_t startCli(const std::vector<std::string> &arguments) {
   std::vector<char *> argv{const_cast<char *>(RGBCURVES_CLI_PATH)};
