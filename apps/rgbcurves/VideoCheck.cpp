@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/LibavErrors.h"
 #include "apps/rgbcurves/LibavObjects.h"
 
@@ -15,7 +16,7 @@ std::string codecName(AVCodecID id) {
 
 InputPtr openAgain(const std::string &path) {
   AVFormatContext *raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+  if (avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, nullptr) < 0)
     return nullptr;
   InputPtr file(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0)
@@ -72,7 +73,7 @@ void checkWrittenVideo(const std::string &path, const std::string &target,
     throw std::runtime_error(target + ": the written video " + what);
   };
   AVFormatContext *raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+  if (avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, nullptr) < 0)
     fail("does not open again: " + takeLastLibavError());
   InputPtr file(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0)

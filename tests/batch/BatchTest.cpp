@@ -299,6 +299,30 @@ TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
             (std::vector<std::string>{".a.png.rgbcurves.json", "day1/.b.tif.rgbcurves.json"}));
 }
 
+// Named in the current folder, where libavformat would read a protocol from their fronts: each
+// is graded from the file of its name (a different size each, and x.mp4 smaller still).
+TEST_F(Batch, NamesLikeUrlsAreFileNames) {
+  const clitest::WorkingDirectory here(dir.path());
+  const std::map<std::string, std::string> sizes = {
+      {"file:x.mp4", "48x32"}, {"pipe:0.mp4", "40x24"}, {"10:30.mp4", "32x20"}, {"x.mp4", "16x16"}};
+  for (const auto &[name, size] : sizes)
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=" + size +
+          ":rate=10 -frames:v 2 -c:v mpeg4 './" + name + "'");
+  const auto r = runCli({"batch", "--out", "g", "file:x.mp4", "pipe:0.mp4", "10:30.mp4",
+                         "--encoder", "mpeg4", "--jobs", "3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 3 graded, 0 already complete, 0 failed\n");
+  EXPECT_EQ(visibleFiles(dir / "g"),
+            (std::vector<std::string>{"10:30.mp4", "file:x.mp4", "pipe:0.mp4"}));
+  for (const auto &name : visibleFiles(dir / "g")) {
+    const std::string size = sizes.at(name);
+    EXPECT_EQ(shell("ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x '" +
+                    (dir / "g/") + name + "'"),
+              size + "\n")
+        << name;
+  }
+}
+
 TEST_F(Batch, RefusalsNameTheProblem) {
   clitest::writeFile(dir / "file", "");
   clitest::writeFile(in + "/a.tif", "");
