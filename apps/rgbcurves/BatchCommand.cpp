@@ -173,8 +173,11 @@ int runBatch(const BatchOptions &options) {
     throw std::runtime_error("--out " + options.outDirectory + ": cannot make the folder" +
                              (error ? ": " + error.message() : std::string()));
 
-  const auto all =
+  const BatchInputs inputs =
       collectBatchItems(paths, {options.outDirectory, options.suffix, options.extension});
+  for (const auto &line : inputs.leftOut)
+    std::fprintf(stderr, "rgbcurves: %s\n", line.c_str());
+  const auto &all = inputs.items;
   const Shard shard =
       resolveShard(options.shard, std::size_t(options.shards), [](const char *name) {
         const char *value = std::getenv(name);

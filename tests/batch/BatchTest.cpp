@@ -323,6 +323,35 @@ TEST_F(Batch, NamesLikeUrlsAreFileNames) {
   }
 }
 
+// Links below a folder given: followed while they stay inside it, each real file graded once
+// under its own name; a loop and a link out of the folder are left out with one line each.
+TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
+  const std::string s = dir / "s", ext = dir / "ext", o = dir / "o";
+  fs::create_directories(s + "/day");
+  fs::create_directories(ext);
+  clitest::writePicture(s + "/a.png", clitest::makePattern(9, 5, 3, OIIO::TypeDesc::UINT8, 5));
+  clitest::writePicture(s + "/day/b.png", clitest::makePattern(7, 3, 3, OIIO::TypeDesc::UINT8, 6));
+  clitest::writePicture(ext + "/e.png", clitest::makePattern(5, 5, 3, OIIO::TypeDesc::UINT8, 7));
+  fs::create_directory_symlink(".", s + "/here");
+  fs::create_directory_symlink("day", s + "/alias");
+  fs::create_symlink("day/b.png", s + "/c-link.png");
+  fs::create_directory_symlink("../ext", s + "/outside");
+  fs::create_symlink("../../ext/e.png", s + "/day/e.png");
+
+  const auto r = runCli({"batch", s, "--out", o, "--preset", look});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string real = fs::canonical(dir.path()).string();
+  EXPECT_EQ(r.err, "rgbcurves: " + s + "/day/e.png: a symbolic link out of " + s + " (to " + real +
+                       "/ext/e.png): left out; give its target to grade it\n"
+                       "rgbcurves: " +
+                       s + "/here: leads back to a folder that holds it: left out\n" +
+                       "rgbcurves: " + s + "/outside: a symbolic link out of " + s + " (to " +
+                       real + "/ext): left out; give its target to grade it\n" +
+                       "rgbcurves: batch: 2 graded, 0 already complete, 0 failed\n");
+  EXPECT_EQ(visibleFiles(o), (std::vector<std::string>{"a.png", "day/b.png"}));
+  EXPECT_SAME_BYTES(readFile(o + "/day/b.png"), rendered(s + "/day/b.png", "b.png"));
+}
+
 TEST_F(Batch, RefusalsNameTheProblem) {
   clitest::writeFile(dir / "file", "");
   clitest::writeFile(in + "/a.tif", "");
