@@ -22,6 +22,7 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/NewFile.h"
+#include "apps/rgbcurves/OutputLock.h"
 #include "apps/rgbcurves/Shard.h"
 #include "apps/rgbcurves/VideoFile.h"
 #include "presets/Timeline.h"
@@ -109,6 +110,9 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
   ItemFrames frames(progress);
   try {
     const OutputRecord record = describeInput(item.input, hashes.of(item.output));
+    // Held until the record is written: another batch on this output waits, then finds the
+    // record of what is there.
+    const OutputLock lock(item.output);
     if (!options.force && isComplete(item.output, record)) {
       result.status = "skipped";
     } else {

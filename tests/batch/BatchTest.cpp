@@ -192,13 +192,17 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
       statuses(report),
       (Statuses{{"a.png", skipped}, {"b.tif", done}, {"c.exr", skipped}, {"clip.mkv", done}}));
 
-  // An edited output is no longer what its record says.
-  clitest::writeFile(out + "/a.png", "edited by hand");
-  r = batch({"--report", report});
-  EXPECT_EQ(
-      statuses(report),
-      (Statuses{{"a.png", done}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}));
-  EXPECT_SAME_BYTES(readFile(out + "/a.png"), referenceA);
+  // An edited output is no longer what its record says, even one of the same size.
+  for (const std::string &edited :
+       {std::string("edited by hand"), std::string(referenceA).replace(0, 1, "x")}) {
+    clitest::writeFile(out + "/a.png", edited);
+    r = batch({"--report", report});
+    EXPECT_EQ(
+        statuses(report),
+        (Statuses{{"a.png", done}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}))
+        << edited.size() << " bytes";
+    EXPECT_SAME_BYTES(readFile(out + "/a.png"), referenceA);
+  }
 
   // The look is part of what made an output: the preset file's contents, not its name.
   clitest::writeFile(look, R"({"curves": {"master": [[0, 0], [80, 140], [255, 255]]}})");
@@ -459,6 +463,68 @@ pid_t startCli(const std::vector<std::string> &arguments) {
   EXPECT_EQ(posix_spawn(&pid, RGBCURVES_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// Two batches with different looks on one output at once, in the order that once mixed
+// them: the first stopped after its output is in place and before its record is, the second
+// run meanwhile. Whatever the order, the record must speak for the output it sits beside, so
+// that a rerun with the first look redoes what the second made.
+TEST_F(Batch, TwoBatchesAtOnceNeverMixRecordsAndOutputs) {
+  if (std::getenv("RGBCURVES_SANITIZED") != nullptr)
+    GTEST_SKIP() << "heavy process test, run in the default build";
+  const std::string many = dir / "many", graded = dir / "graded", lookB = dir / "b.json";
+  fs::create_directories(many);
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < 40; ++i) {
+    names.push_back(std::string("p").append(std::to_string(100 + i)).append(".tif"));
+    clitest::writePicture(many + "/" + names.back(),
+                          clitest::makePattern(16, 8, 3, OIIO::TypeDesc::UINT8, 10 + i));
+  }
+  clitest::writeFile(lookB, R"({"curves": {"master": [[0, 0], [80, 40], [255, 255]]}})");
+  auto args = [&](const std::string &input, const std::string &preset, const std::string &out) {
+    return std::vector<std::string>{"batch", input, "--out", out, "--preset", preset};
+  };
+  ASSERT_EQ(runCli(args(many, look, dir / "reference")).exitCode, 0);
+
+  // The first batch is stopped where an output is in place without its record.
+  const pid_t first = startCli(args(many, look, graded));
+  ASSERT_GT(first, 0);
+  auto recordOf = [&](const std::string &name) {
+    return graded + "/" + std::string(".").append(name).append(".rgbcurves.json");
+  };
+  std::string caught;
+  int status = 0;
+  while (caught.empty() && ::waitpid(first, &status, WNOHANG) == 0) {
+    for (const auto &name : names) {
+      std::error_code error;
+      if (fs::exists(graded + "/" + name, error) && !fs::exists(recordOf(name), error)) {
+        ::kill(first, SIGSTOP);
+        if (!fs::exists(recordOf(name), error))
+          caught = name;
+        else
+          ::kill(first, SIGCONT);
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(caught.empty()) << "the first batch was never caught between output and record";
+
+  // The second has that output to itself for as long as it needs, or waits for the first.
+  const pid_t second = startCli(args(many + "/" + caught, lookB, graded));
+  ASSERT_GT(second, 0);
+  for (int i = 0; i < 100 && ::waitpid(second, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(first, SIGCONT);
+  for (const pid_t pid : {first, second}) {
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const auto r = runCli(args(many, look, graded));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 1 graded, 39 already complete, 0 failed\n");
+  for (const auto &name : names)
+    EXPECT_SAME_BYTES(readFile(graded + "/" + name), readFile(dir / "reference/" + name));
 }
 
 TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {
