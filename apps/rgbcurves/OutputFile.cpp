@@ -230,6 +230,7 @@ void OutputFile::moveIntoPlace() {
     throw std::runtime_error(target_ +
                              ": cannot move the finished file into place: " + systemError());
   committed_ = true;
+  track(temporary_.c_str(), false); // nothing left to remove, and the slot free for others
   // The rename itself reaches the disk with the directory.
   const int directory = ::open(directoryOf(destination_).c_str(), O_RDONLY | O_DIRECTORY);
   if (directory >= 0) {
