@@ -1,9 +1,9 @@
 // What made a batch output: a small record beside each output (".NAME.rgbcurves.json") of
 // the input's size and modification time, a hash of the look and the output's size and
 // modification time, so that a rerun skips what is already complete and nothing else: an
-// output replaced since, even by one of the same size, no longer matches its record. One record per
-// output, written to a temporary name and renamed, keeps shards that share an output folder from
-// ever writing one file.
+// output replaced since, even by one of the same size, no longer matches its record. One
+// record per output, written to a temporary name and renamed, keeps shards that share an
+// output folder from ever writing one file.
 #pragma once
 
 #include <cstdint>

@@ -54,7 +54,7 @@ void checkReportPath(const std::string &report, const std::vector<BatchItem> &it
   }
 }
 
-BatchReport::BatchReport(const std::string &path) : path_(path) {
+BatchReport::BatchReport(const std::string &path) {
   if (path.empty())
     return;
   try {

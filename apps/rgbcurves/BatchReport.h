@@ -38,7 +38,6 @@ public:
   void finish();                                 // flushed to disk and closed; throws on failure
 
 private:
-  std::string path_;
   std::unique_ptr<OutputFile> file_;
   std::mutex mutex_;
 };

@@ -494,18 +494,21 @@ TEST_F(Batch, TwoBatchesAtOnceNeverMixRecordsAndOutputs) {
   };
   std::string caught;
   int status = 0;
-  while (caught.empty() && ::waitpid(first, &status, WNOHANG) == 0) {
-    for (const auto &name : names) {
-      std::error_code error;
-      if (fs::exists(graded + "/" + name, error) && !fs::exists(recordOf(name), error)) {
-        ::kill(first, SIGSTOP);
-        if (!fs::exists(recordOf(name), error))
-          caught = name;
-        else
-          ::kill(first, SIGCONT);
+  // One job grades the inputs in order: watch the next one only, to catch it in time.
+  for (std::size_t next = 0;
+       caught.empty() && next < names.size() && ::waitpid(first, &status, WNOHANG) == 0;) {
+    std::error_code error;
+    if (!fs::exists(graded + "/" + names[next], error))
+      continue;
+    if (!fs::exists(recordOf(names[next]), error)) {
+      ::kill(first, SIGSTOP);
+      if (!fs::exists(recordOf(names[next]), error)) {
+        caught = names[next];
         break;
       }
+      ::kill(first, SIGCONT);
     }
+    ++next;
   }
   ASSERT_FALSE(caught.empty()) << "the first batch was never caught between output and record";
 
