@@ -27,6 +27,10 @@ OutputLock::OutputLock(const std::string &output) : path_(lockPath(output)) {
   // at the path is worth nothing: try again on the one there now.
   for (;;) {
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A folder this process cannot write to takes no output from it either, so there is
+    // nothing to guard: a rerun that only finds its outputs complete still works there.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+      return;
     if (fd < 0)
       throw std::runtime_error(output + ": cannot lock the output (" + path_ +
                                "): " + std::strerror(errno));
@@ -52,6 +56,8 @@ OutputLock::OutputLock(const std::string &output) : path_(lockPath(output)) {
 }
 
 OutputLock::~OutputLock() {
+  if (fd_ < 0)
+    return;
   ::unlink(path_.c_str());
   ::close(fd_);
 }

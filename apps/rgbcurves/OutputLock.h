@@ -11,7 +11,8 @@ namespace rgbcurves {
 
 class OutputLock {
 public:
-  explicit OutputLock(const std::string &output); // waits while another process holds it
+  // Waits while another process holds it; takes none where this process may not write.
+  explicit OutputLock(const std::string &output);
   ~OutputLock();
   OutputLock(const OutputLock &) = delete;
   OutputLock &operator=(const OutputLock &) = delete;
