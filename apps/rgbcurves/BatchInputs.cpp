@@ -95,6 +95,7 @@ public:
     root_ = fs::canonical(given, error);
     if (error)
       throw std::runtime_error(given + ": cannot be read: " + error.message());
+    outFolderInside_ = outFolder_ != root_ && isBelow(outFolder_, root_);
   }
 
   void run() { visit(fs::path(given_), root_, false); }
@@ -131,15 +132,16 @@ private:
       const fs::path target = fs::canonical(found, error);
       if (error)
         continue; // a link to nothing, or an entry gone meanwhile
-      if (link && !isInside(target)) {
+      if (outFolderInside_ && isBelow(target, outFolder_))
+        continue; // the output folder, or a link into it
+      if (link && !isBelow(target, root_)) {
         note(found, ": a symbolic link out of " + given_ + " (to " + target.string() +
                         "): left out; give its target to grade it");
         continue;
       }
       const auto status = fs::status(found, error);
       if (fs::is_directory(status)) {
-        if (target != outFolder_)
-          visit(found, target, viaLink || link);
+        visit(found, target, viaLink || link);
       } else if (fs::is_regular_file(status) && isGradable(found)) {
         add(found, target, viaLink || link);
       }
@@ -155,9 +157,9 @@ private:
     leftOut_.push_back(link.string() + why);
   }
 
-  bool isInside(const fs::path &target) const {
-    const auto mismatch = std::mismatch(root_.begin(), root_.end(), target.begin(), target.end());
-    return mismatch.first == root_.end();
+  static bool isBelow(const fs::path &path, const fs::path &folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+           folder.end();
   }
 
   void add(const fs::path &found, const fs::path &canonical, bool viaLink) {
@@ -170,6 +172,7 @@ private:
   std::string given_;
   fs::path root_;
   fs::path outFolder_;
+  bool outFolderInside_ = false; // else the walk never meets it
   std::map<fs::path, FoundFile> &files_;
   std::vector<std::string> &leftOut_;
   std::vector<std::pair<dev_t, ino_t>> chain_; // the folders from the root to the one walked

@@ -330,7 +330,7 @@ TEST_F(Batch, NamesLikeUrlsAreFileNames) {
 // Links below a folder given: followed while they stay inside it, each real file graded once
 // under its own name; a loop and a link out of the folder are left out with one line each.
 TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
-  const std::string s = dir / "s", ext = dir / "ext", o = dir / "o";
+  const std::string s = dir / "s", ext = dir / "ext", o = s + "/graded";
   fs::create_directories(s + "/day");
   fs::create_directories(ext);
   clitest::writePicture(s + "/a.png", clitest::makePattern(9, 5, 3, OIIO::TypeDesc::UINT8, 5));
@@ -341,6 +341,7 @@ TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
   fs::create_symlink("day/b.png", s + "/c-link.png");
   fs::create_directory_symlink("../ext", s + "/outside");
   fs::create_symlink("../../ext/e.png", s + "/day/e.png");
+  fs::create_symlink("graded/a.png", s + "/z-link.png"); // an output, once there is one
 
   const auto r = runCli({"batch", s, "--out", o, "--preset", look});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -354,6 +355,9 @@ TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
                        "rgbcurves: batch: 2 graded, 0 already complete, 0 failed\n");
   EXPECT_EQ(visibleFiles(o), (std::vector<std::string>{"a.png", "day/b.png"}));
   EXPECT_SAME_BYTES(readFile(o + "/day/b.png"), rendered(s + "/day/b.png", "b.png"));
+  const auto rerun = runCli({"batch", s, "--out", o, "--preset", look});
+  EXPECT_EQ(rerun.err.substr(rerun.err.rfind("rgbcurves: batch")),
+            "rgbcurves: batch: 0 graded, 2 already complete, 0 failed\n");
 }
 
 TEST_F(Batch, RefusalsNameTheProblem) {
