@@ -23,6 +23,7 @@
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/NewFile.h"
+#include "apps/rgbcurves/OutputLock.h"
 #include "apps/rgbcurves/Shard.h"
 #include "apps/rgbcurves/VideoFile.h"
 #include "presets/Timeline.h"
@@ -103,6 +104,9 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
   ItemFrames frames(progress);
   try {
     const OutputRecord record = describeInput(item.input, hashes.of(item.output));
+    // Held until the record is written: another batch on this output waits, then finds the
+    // record of what is there.
+    const OutputLock lock(item.output);
     if (!options.force && isComplete(item.output, record)) {
       result.status = "skipped";
     } else {
@@ -167,8 +171,11 @@ int runBatch(const BatchOptions &options) {
     throw std::runtime_error("--out " + options.outDirectory + ": cannot make the folder" +
                              (error ? ": " + error.message() : std::string()));
 
-  const auto all =
+  const BatchInputs inputs =
       collectBatchItems(paths, {options.outDirectory, options.suffix, options.extension});
+  for (const auto &line : inputs.leftOut)
+    std::fprintf(stderr, "rgbcurves: %s\n", line.c_str());
+  const auto &all = inputs.items;
   const Shard shard =
       resolveShard(options.shard, std::size_t(options.shards), [](const char *name) {
         const char *value = std::getenv(name);
@@ -192,6 +199,7 @@ int runBatch(const BatchOptions &options) {
                                ": cannot make the folder: " + error.message());
   }
 
+  checkReportPath(options.report, all, options.list);
   BatchReport report(options.report);
   Tally tally;
   BatchProgress progress(items.size());
@@ -219,6 +227,7 @@ int runBatch(const BatchOptions &options) {
     if (stop)
       std::rethrow_exception(stop);
   }
+  report.finish();
 
   std::string where;
   if (shard.count > 1)

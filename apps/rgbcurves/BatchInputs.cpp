@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 
 #include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
 
 #include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/VideoFile.h"
@@ -98,6 +101,107 @@ ExtensionScope extensionScope(const std::string &extension) {
   return scope;
 }
 
+// A file found for the batch: the path as given or found, and whether a link led to it.
+struct FoundFile {
+  std::string path;
+  fs::path absolute;
+  bool viaLink = false;
+};
+
+// The walk below one folder given, links followed while they stay inside it.
+class FolderWalk {
+public:
+  FolderWalk(const std::string &given, const fs::path &outFolder,
+             std::map<fs::path, FoundFile> &files, std::vector<std::string> &leftOut)
+      : given_(given), outFolder_(outFolder), files_(files), leftOut_(leftOut) {
+    std::error_code error;
+    root_ = fs::canonical(given, error);
+    if (error)
+      throw std::runtime_error(given + ": cannot be read: " + error.message());
+    outFolderInside_ = outFolder_ != root_ && isBelow(outFolder_, root_);
+  }
+
+  void run() { visit(fs::path(given_), root_, false); }
+
+private:
+  // folder as found (its name in the tree) and as it is (canonical).
+  void visit(const fs::path &folder, const fs::path &real, bool viaLink) {
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0)
+      throw std::runtime_error(folder.string() + ": cannot be read: " + std::strerror(errno));
+    // A folder that holds itself (through a link or a mount) would be walked without end.
+    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+    if (std::find(chain_.begin(), chain_.end(), identity) != chain_.end()) {
+      note(folder, ": leads back to a folder that holds it: left out");
+      return;
+    }
+    chain_.push_back(identity);
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+      entries.push_back(it->path());
+    if (error)
+      throw std::runtime_error(folder.string() + ": cannot be read: " + error.message());
+    // Sorted, links last: what a link leads to is met under its own name first when it has one.
+    std::sort(entries.begin(), entries.end());
+    std::stable_partition(entries.begin(), entries.end(), [](const fs::path &entry) {
+      std::error_code ignored;
+      return !fs::is_symlink(fs::symlink_status(entry, ignored));
+    });
+    for (const auto &found : entries) {
+      if (found.filename().string().front() == '.')
+        continue;
+      const bool link = fs::is_symlink(fs::symlink_status(found, error));
+      const fs::path target = fs::canonical(found, error);
+      if (error)
+        continue; // a link to nothing, or an entry gone meanwhile
+      if (outFolderInside_ && isBelow(target, outFolder_))
+        continue; // the output folder, or a link into it
+      if (link && !isBelow(target, root_)) {
+        note(found, ": a symbolic link out of " + given_ + " (to " + target.string() +
+                        "): left out; give its target to grade it");
+        continue;
+      }
+      const auto status = fs::status(found, error);
+      if (fs::is_directory(status)) {
+        visit(found, target, viaLink || link);
+      } else if (fs::is_regular_file(status) && isGradable(found)) {
+        add(found, target, viaLink || link);
+      }
+    }
+    chain_.pop_back();
+  }
+
+  // Once for each link, however many names it is reached by.
+  void note(const fs::path &link, const std::string &why) {
+    struct stat info {};
+    if (::lstat(link.c_str(), &info) == 0 && !noted_.emplace(info.st_dev, info.st_ino).second)
+      return;
+    leftOut_.push_back(link.string() + why);
+  }
+
+  static bool isBelow(const fs::path &path, const fs::path &folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first ==
+           folder.end();
+  }
+
+  void add(const fs::path &found, const fs::path &canonical, bool viaLink) {
+    FoundFile file{found.string(), absoluteNormal(found), viaLink};
+    const auto [place, added] = files_.emplace(canonical, file);
+    if (!added && place->second.viaLink && !viaLink)
+      place->second = file;
+  }
+
+  std::string given_;
+  fs::path root_;
+  fs::path outFolder_;
+  bool outFolderInside_ = false; // else the walk never meets it
+  std::map<fs::path, FoundFile> &files_;
+  std::vector<std::string> &leftOut_;
+  std::vector<std::pair<dev_t, ino_t>> chain_; // the folders from the root to the one walked
+  std::set<std::pair<dev_t, ino_t>> noted_;
+};
+
 } // namespace
 
 std::vector<std::string> readInputList(const std::string &path) {
@@ -122,44 +226,25 @@ std::vector<std::string> readInputList(const std::string &path) {
   return paths;
 }
 
-std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
-                                         const NamingOptions &naming) {
+BatchInputs collectBatchItems(const std::vector<std::string> &paths, const NamingOptions &naming) {
   std::error_code error;
   const fs::path outFolder = fs::weakly_canonical(naming.outDirectory, error);
-  std::vector<fs::path> folders;             // what relative names are taken from
-  std::map<fs::path, std::string> files;     // canonical path -> the path as given or found
-  std::map<fs::path, fs::path> absoluteFile; // canonical path -> its absolute spelling
-  auto addFile = [&](const fs::path &file) {
-    const fs::path canonical = fs::weakly_canonical(file, error);
-    if (files.emplace(canonical, file.string()).second)
-      absoluteFile.emplace(canonical, absoluteNormal(file));
-  };
+  std::vector<fs::path> folders;       // what relative names are taken from
+  std::map<fs::path, FoundFile> files; // canonical path -> the path as given or found
+  BatchInputs inputs;
   for (const auto &given : paths) {
     const fs::path path(given);
     // A file that is not there is an input that fails, reported with the others.
     if (!fs::is_directory(fs::status(path, error))) {
       folders.push_back(absoluteNormal(path).parent_path());
-      addFile(path);
+      const FoundFile file{given, absoluteNormal(path), false};
+      const auto [place, added] = files.emplace(fs::weakly_canonical(path, error), file);
+      if (!added && place->second.viaLink)
+        place->second = file;
       continue;
     }
     folders.push_back(absoluteNormal(path));
-    fs::recursive_directory_iterator walk(path, fs::directory_options::follow_directory_symlink,
-                                          error);
-    if (error)
-      throw std::runtime_error(given + ": cannot be read: " + error.message());
-    for (auto entry = walk; entry != fs::recursive_directory_iterator(); entry.increment(error)) {
-      if (error)
-        throw std::runtime_error(given + ": cannot be read: " + error.message());
-      const fs::path &found = entry->path();
-      const bool hidden = found.filename().string().front() == '.';
-      if (entry->is_directory(error)) {
-        if (hidden || fs::weakly_canonical(found, error) == outFolder)
-          entry.disable_recursion_pending();
-        continue;
-      }
-      if (!hidden && entry->is_regular_file(error) && isGradable(found))
-        addFile(found);
-    }
+    FolderWalk(given, outFolder, files, inputs.leftOut).run();
   }
   if (files.empty())
     throw std::runtime_error("no pictures or videos to grade in " +
@@ -167,15 +252,16 @@ std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
 
   const ExtensionScope scope = extensionScope(naming.extension);
   const fs::path shared = sharedFolder(folders);
-  std::vector<BatchItem> items;
-  for (const auto &[canonical, given] : files) {
-    const fs::path relative = absoluteFile.at(canonical).lexically_relative(shared);
+  std::vector<BatchItem> &items = inputs.items;
+  for (const auto &[canonical, file] : files) {
+    const fs::path relative = file.absolute.lexically_relative(shared);
     const bool renamed = !naming.extension.empty() &&
-                         (scope.pictures == scope.videos || isVideoPath(given) == scope.videos);
+                         (scope.pictures == scope.videos || isVideoPath(file.path) == scope.videos);
     fs::path name = relative;
     name.replace_filename(relative.stem().string() + naming.suffix +
                           (renamed ? "." + naming.extension : relative.extension().string()));
-    items.push_back({given, relative.string(), (fs::path(naming.outDirectory) / name).string()});
+    items.push_back(
+        {file.path, relative.string(), (fs::path(naming.outDirectory) / name).string()});
   }
   std::sort(items.begin(), items.end(),
             [](const BatchItem &a, const BatchItem &b) { return a.relativeName < b.relativeName; });
@@ -189,7 +275,7 @@ std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
                                " would both be written to " + item.output +
                                ": give them other names or leave out --extension");
   }
-  return items;
+  return inputs;
 }
 
 } // namespace rgbcurves

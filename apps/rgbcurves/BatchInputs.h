@@ -25,13 +25,21 @@ struct NamingOptions {
 // that start with # are left out. Throws naming the file when it cannot be read.
 std::vector<std::string> readInputList(const std::string &path);
 
+struct BatchInputs {
+  std::vector<BatchItem> items;
+  std::vector<std::string> leftOut; // one line each: a link not followed, and why
+};
+
 // A folder stands for every picture and video below it (hidden entries and the output
 // folder left out); a file stands for itself, whatever its extension, so that a bad file
 // named by hand (or one that does not exist) is reported rather than passed over.
-// The items come sorted by relative name with each file once, however often it was named.
+// Symbolic links below a folder are followed while they stay inside it, the files they lead
+// to named by the link's place; a link out of the folder, and one that leads back to a folder
+// that holds it, is left out with a line that says so.
+// The items come sorted by relative name with each file once, however often it was named or
+// linked to (under a name that is no link, when it has one).
 // Throws when two inputs would be written to one output, or when extension names no picture
 // or video type.
-std::vector<BatchItem> collectBatchItems(const std::vector<std::string> &paths,
-                                         const NamingOptions &naming);
+BatchInputs collectBatchItems(const std::vector<std::string> &paths, const NamingOptions &naming);
 
 } // namespace rgbcurves

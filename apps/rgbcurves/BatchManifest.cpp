@@ -23,7 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRecordVersion = 1;
+// 1 held no output time, which let an output replaced at the same size pass as complete.
+constexpr int kRecordVersion = 2;
+
+std::int64_t nanoseconds(const struct timespec &time) {
+  return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
 
 // The temporary file is removed on every path but a successful rename.
 struct TemporaryRecord {
@@ -51,15 +56,14 @@ OutputRecord describeInput(const std::string &input, const std::string &lookHash
   OutputRecord record;
   record.input = input;
   record.inputSize = std::uintmax_t(info.st_size);
-  record.inputModified = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  record.inputModified = nanoseconds(info.st_mtim);
   record.lookHash = lookHash;
   return record;
 }
 
 bool isComplete(const std::string &output, const OutputRecord &want) {
-  std::error_code error;
-  const auto size = fs::file_size(output, error);
-  if (error)
+  struct stat info {};
+  if (::stat(output.c_str(), &info) != 0)
     return false;
   std::ifstream file(recordPath(output));
   if (!file)
@@ -74,7 +78,8 @@ bool isComplete(const std::string &output, const OutputRecord &want) {
     return json.at("input_size").get<std::uintmax_t>() == want.inputSize &&
            json.at("input_modified_ns").get<std::int64_t>() == want.inputModified &&
            json.at("look_sha256").get<std::string>() == want.lookHash &&
-           json.at("output_size").get<std::uintmax_t>() == size;
+           json.at("output_size").get<std::uintmax_t>() == std::uintmax_t(info.st_size) &&
+           json.at("output_modified_ns").get<std::int64_t>() == nanoseconds(info.st_mtim);
   } catch (const nlohmann::json::exception &) {
     return false;
   }
@@ -87,14 +92,18 @@ void forgetRecord(const std::string &output) {
 }
 
 void writeRecord(const std::string &output, OutputRecord record) {
-  std::error_code error;
-  record.outputSize = fs::file_size(output, error);
-  if (error)
-    throw std::runtime_error(output + ": " + error.message());
-  const nlohmann::json json = {
-      {"version", kRecordVersion},      {"input", record.input},
-      {"input_size", record.inputSize}, {"input_modified_ns", record.inputModified},
-      {"look_sha256", record.lookHash}, {"output_size", record.outputSize}};
+  struct stat info {};
+  if (::stat(output.c_str(), &info) != 0)
+    throw std::runtime_error(output + ": " + std::strerror(errno));
+  record.outputSize = std::uintmax_t(info.st_size);
+  record.outputModified = nanoseconds(info.st_mtim);
+  const nlohmann::json json = {{"version", kRecordVersion},
+                               {"input", record.input},
+                               {"input_size", record.inputSize},
+                               {"input_modified_ns", record.inputModified},
+                               {"look_sha256", record.lookHash},
+                               {"output_size", record.outputSize},
+                               {"output_modified_ns", record.outputModified}};
   const std::string text = json.dump() + "\n";
   const std::string target = recordPath(output);
 

@@ -1,7 +1,9 @@
 // What made a batch output: a small record beside each output (".NAME.rgbcurves.json") of
-// the input's size and modification time, a hash of the look and the size of the output, so
-// that a rerun skips what is already complete. One record per output, written to a temporary
-// name and renamed, keeps shards that share an output folder from ever writing one file.
+// the input's size and modification time, a hash of the look and the output's size and
+// modification time, so that a rerun skips what is already complete and nothing else: an
+// output replaced since, even by one of the same size, no longer matches its record. One
+// record per output, written to a temporary name and renamed, keeps shards that share an
+// output folder from ever writing one file.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct OutputRecord {
   std::int64_t inputModified = 0; // nanoseconds since the epoch
   std::string lookHash;
   std::uintmax_t outputSize = 0;
+  std::int64_t outputModified = 0; // nanoseconds since the epoch
   bool operator==(const OutputRecord &) const = default;
 };
 
@@ -23,18 +26,20 @@ struct OutputRecord {
 std::string recordPath(const std::string &output);
 
 // The record that output would have if it were made from input with the look of lookHash
-// now; the output's size is left 0. Throws when the input cannot be examined.
+// now; the output's size and time are left 0. Throws when the input cannot be examined.
 OutputRecord describeInput(const std::string &input, const std::string &lookHash);
 
-// True when output exists with the size its record gives and the record equals want (all
-// but the output size): the output was made from this very input with this look.
+// True when output exists with the size and modification time its record gives and the
+// record equals want (all but the output's size and time): the output was made from this
+// very input with this look.
 bool isComplete(const std::string &output, const OutputRecord &want);
 
 // Removes the record of output before it is replaced, so that a run stopped between the
 // replacement and the new record can never pass the new output off as the old one.
 void forgetRecord(const std::string &output);
 
-// Writes the record of a finished output, the output's size filled in. Throws on failure.
+// Writes the record of a finished output, the output's size and time filled in. Throws on
+// failure.
 void writeRecord(const std::string &output, OutputRecord record);
 
 // SHA-256 of text, in hexadecimal.

@@ -1,11 +1,18 @@
-// The JSON Lines report of a batch: one record per input, written and flushed as each input
-// ends, so that a batch stopped midway leaves the records of what it finished.
+// The JSON Lines report of a batch: one record per input, written as each input ends. The
+// report is an output like the others: refused where render would refuse it, and written
+// under a temporary name that is renamed onto the target before the first input ends, so that
+// an earlier file of that name is replaced whole, never cut short, and a batch stopped midway
+// leaves the records of what it finished.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "apps/rgbcurves/BatchInputs.h"
+#include "apps/rgbcurves/OutputFile.h"
 
 namespace rgbcurves {
 
@@ -18,14 +25,20 @@ struct ItemResult {
   std::string error; // empty unless failed
 };
 
+// Refuses a report that would replace what render refuses to replace (a read-only file, a
+// directory or another file that is not a regular one) or a file of the batch itself: an
+// input, an output or the list of inputs, by any name (links count).
+void checkReportPath(const std::string &report, const std::vector<BatchItem> &items,
+                     const std::string &list);
+
 class BatchReport {
 public:
   explicit BatchReport(const std::string &path); // empty: no report; throws if not writable
   void add(const ItemResult &result);            // from any thread; throws when a write fails
+  void finish();                                 // flushed to disk and closed; throws on failure
 
 private:
-  std::string path_;
-  std::ofstream file_;
+  std::unique_ptr<OutputFile> file_;
   std::mutex mutex_;
 };
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "apps/rgbcurves/EncoderChoice.h"
+#include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/LibavErrors.h"
 
 namespace rgbcurves {
@@ -125,7 +126,7 @@ void OutputContainer::addCopies(const AVFormatContext &source, int sourceVideo) 
 
 void OutputContainer::writeHeader() {
   if (!(context_->oformat->flags & AVFMT_NOFILE))
-    checkLibav(avio_open(&context_->pb, context_->url, AVIO_FLAG_WRITE),
+    checkLibav(avio_open(&context_->pb, fileUrl(context_->url).c_str(), AVIO_FLAG_WRITE),
                target_ + ": cannot write the file");
   checkLibav(avformat_write_header(context_.get(), nullptr),
              target_ + ": the container cannot hold these streams");

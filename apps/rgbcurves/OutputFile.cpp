@@ -199,6 +199,21 @@ void OutputFile::commit() {
   // descriptor; this one still names the same file, so its flush covers their data too.
   if (::fsync(fd_) != 0)
     throw std::runtime_error(target_ + ": cannot write the file to disk: " + systemError());
+  if (!committed_)
+    keepModeAndOwner();
+  const int closed = ::close(std::exchange(fd_, -1));
+  if (closed != 0)
+    throw std::runtime_error(target_ + ": cannot write the file: " + systemError());
+  if (!committed_)
+    moveIntoPlace();
+}
+
+void OutputFile::publish() {
+  keepModeAndOwner();
+  moveIntoPlace();
+}
+
+void OutputFile::keepModeAndOwner() {
   if (replaces_ && ::fchown(fd_, owner_, group_) != 0) {
     struct stat now {};
     if (::fstat(fd_, &now) != 0 || now.st_uid != owner_ || now.st_gid != group_)
@@ -208,13 +223,14 @@ void OutputFile::commit() {
   }
   if (::fchmod(fd_, mode_) != 0)
     throw std::runtime_error(target_ + ": cannot set the file's mode: " + systemError());
-  const int closed = ::close(std::exchange(fd_, -1));
-  if (closed != 0)
-    throw std::runtime_error(target_ + ": cannot write the file: " + systemError());
+}
+
+void OutputFile::moveIntoPlace() {
   if (::rename(temporary_.c_str(), destination_.c_str()) != 0)
     throw std::runtime_error(target_ +
                              ": cannot move the finished file into place: " + systemError());
   committed_ = true;
+  track(temporary_.c_str(), false); // nothing left to remove, and the slot free for others
   // The rename itself reaches the disk with the directory.
   const int directory = ::open(directoryOf(destination_).c_str(), O_RDONLY | O_DIRECTORY);
   if (directory >= 0) {

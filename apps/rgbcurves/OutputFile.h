@@ -30,6 +30,10 @@ public:
   // Flushes the temporary file to disk, gives it the replaced file's mode and owner (a new
   // file gets the usual mode) and renames it onto the target.
   void commit();
+  // Renames the file onto the target now, mode and owner as commit() gives them, and keeps it
+  // open for more writes: for a log that grows, whose readers see what was written so far.
+  // commit() then only flushes and closes it.
+  void publish();
 
 private:
   std::string target_;
@@ -40,7 +44,10 @@ private:
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
-  bool committed_ = false;
+  bool committed_ = false; // renamed onto the target
+
+  void keepModeAndOwner();
+  void moveIntoPlace();
 };
 
 // Refuses an output that is the input itself (the same file by canonical path, so links and

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/LibavErrors.h"
 #include "apps/rgbcurves/LibavObjects.h"
 
@@ -31,7 +32,7 @@ std::string fieldOrderName(AVFieldOrder order) {
 
 InputPtr openAgain(const std::string &path) {
   AVFormatContext *raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+  if (avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, nullptr) < 0)
     return nullptr;
   InputPtr file(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0)
@@ -89,7 +90,7 @@ std::vector<std::string> checkWrittenVideo(const std::string &path, const std::s
     throw std::runtime_error(target + ": the written video " + what);
   };
   AVFormatContext *raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+  if (avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, nullptr) < 0)
     fail("does not open again: " + takeLastLibavError());
   InputPtr file(raw);
   if (avformat_find_stream_info(raw, nullptr) < 0)

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/LibavErrors.h"
 
 namespace rgbcurves {
@@ -13,7 +14,7 @@ VideoSource openVideoSource(const std::string &path) {
     throw std::runtime_error(path + ": no such file");
   VideoSource source;
   AVFormatContext *raw = nullptr;
-  checkLibav(avformat_open_input(&raw, path.c_str(), nullptr, nullptr),
+  checkLibav(avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, nullptr),
              path + ": cannot read the video");
   source.container.reset(raw);
   checkLibav(avformat_find_stream_info(raw, nullptr), path + ": cannot read the video");

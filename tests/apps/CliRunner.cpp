@@ -100,6 +100,16 @@ std::vector<std::string> ScratchDirectory::entries() const {
   return names;
 }
 
+WorkingDirectory::WorkingDirectory(const std::filesystem::path &path)
+    : before_(std::filesystem::current_path()) {
+  std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code error;
+  std::filesystem::current_path(before_, error);
+}
+
 std::string readFile(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

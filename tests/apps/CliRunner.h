@@ -36,6 +36,18 @@ private:
   std::filesystem::path path_;
 };
 
+// The process's current directory for a scope, for commands given names relative to it.
+class WorkingDirectory {
+public:
+  explicit WorkingDirectory(const std::filesystem::path &path);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory &) = delete;
+  WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+private:
+  std::filesystem::path before_;
+};
+
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
 

@@ -39,6 +39,31 @@ protected:
   }
 };
 
+// libavformat reads a protocol from the front of a name; a name on the command line is a
+// file's name all the same, the input's and the output's alike.
+TEST_F(VideoRender, NamesLikeUrlsAreFileNames) {
+  const struct {
+    const char *input, *output;
+    const char *size; // each input its own, so that the output shows what was read
+  } cases[] = {
+      {"file:x.mp4", "file:y.mp4", "48x32"},
+      {"pipe:0.mp4", "pipe:1.mp4", "40x24"},
+      {"10:30.mp4", "12:00.mp4", "32x20"},
+  };
+  const clitest::WorkingDirectory here(dir.path());
+  shell("ffmpeg -v error -f lavfi -i testsrc2=size=16x16:rate=10 -frames:v 2 -c:v mpeg4 x.mp4");
+  for (const auto &c : cases) {
+    shell(std::string("ffmpeg -v error -f lavfi -i testsrc2=size=") + c.size +
+          ":rate=10 -frames:v 3 -c:v mpeg4 ./" + c.input);
+    const auto r = runCli({"render", c.input, c.output, "--encoder", "mpeg4"});
+    ASSERT_EQ(r.exitCode, 0) << c.input << ": " << r.err;
+    const std::string size(c.size);
+    EXPECT_EQ(probe(dir / c.output, "stream=width,height,nb_read_frames", "v"),
+              "width=" + size.substr(0, 2) + "\nheight=" + size.substr(3) + "\nnb_read_frames=3\n")
+        << c.input;
+  }
+}
+
 TEST_F(VideoRender, LosslessFramesEqualSingleImageRenders) {
   // Six RGB frames and a second of PCM audio in Matroska.
   const std::string in = dir / "in.mkv", out = dir / "out.mkv";

@@ -192,13 +192,17 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
       statuses(report),
       (Statuses{{"a.png", skipped}, {"b.tif", done}, {"c.exr", skipped}, {"clip.mkv", done}}));
 
-  // An edited output is no longer what its record says.
-  clitest::writeFile(out + "/a.png", "edited by hand");
-  r = batch({"--report", report});
-  EXPECT_EQ(
-      statuses(report),
-      (Statuses{{"a.png", done}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}));
-  EXPECT_SAME_BYTES(readFile(out + "/a.png"), referenceA);
+  // An edited output is no longer what its record says, even one of the same size.
+  for (const std::string &edited :
+       {std::string("edited by hand"), std::string(referenceA).replace(0, 1, "x")}) {
+    clitest::writeFile(out + "/a.png", edited);
+    r = batch({"--report", report});
+    EXPECT_EQ(
+        statuses(report),
+        (Statuses{{"a.png", done}, {"b.tif", skipped}, {"c.exr", skipped}, {"clip.mkv", skipped}}))
+        << edited.size() << " bytes";
+    EXPECT_SAME_BYTES(readFile(out + "/a.png"), referenceA);
+  }
 
   // The look is part of what made an output: the preset file's contents, not its name.
   clitest::writeFile(look, R"({"curves": {"master": [[0, 0], [80, 140], [255, 255]]}})");
@@ -320,6 +324,63 @@ TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
             (std::vector<std::string>{".a.png.rgbcurves.json", "day1/.b.tif.rgbcurves.json"}));
 }
 
+// Named in the current folder, where libavformat would read a protocol from their fronts: each
+// is graded from the file of its name (a different size each, and x.mp4 smaller still).
+TEST_F(Batch, NamesLikeUrlsAreFileNames) {
+  const clitest::WorkingDirectory here(dir.path());
+  const std::map<std::string, std::string> sizes = {
+      {"file:x.mp4", "48x32"}, {"pipe:0.mp4", "40x24"}, {"10:30.mp4", "32x20"}, {"x.mp4", "16x16"}};
+  for (const auto &[name, size] : sizes)
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=" + size +
+          ":rate=10 -frames:v 2 -c:v mpeg4 './" + name + "'");
+  const auto r = runCli({"batch", "--out", "g", "file:x.mp4", "pipe:0.mp4", "10:30.mp4",
+                         "--encoder", "mpeg4", "--jobs", "3"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 3 graded, 0 already complete, 0 failed\n");
+  EXPECT_EQ(visibleFiles(dir / "g"),
+            (std::vector<std::string>{"10:30.mp4", "file:x.mp4", "pipe:0.mp4"}));
+  for (const auto &name : visibleFiles(dir / "g")) {
+    const std::string size = sizes.at(name);
+    EXPECT_EQ(shell("ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x '" +
+                    (dir / "g/") + name + "'"),
+              size + "\n")
+        << name;
+  }
+}
+
+// Links below a folder given: followed while they stay inside it, each real file graded once
+// under its own name; a loop and a link out of the folder are left out with one line each.
+TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
+  const std::string s = dir / "s", ext = dir / "ext", o = s + "/graded";
+  fs::create_directories(s + "/day");
+  fs::create_directories(ext);
+  clitest::writePicture(s + "/a.png", clitest::makePattern(9, 5, 3, OIIO::TypeDesc::UINT8, 5));
+  clitest::writePicture(s + "/day/b.png", clitest::makePattern(7, 3, 3, OIIO::TypeDesc::UINT8, 6));
+  clitest::writePicture(ext + "/e.png", clitest::makePattern(5, 5, 3, OIIO::TypeDesc::UINT8, 7));
+  fs::create_directory_symlink(".", s + "/here");
+  fs::create_directory_symlink("day", s + "/alias");
+  fs::create_symlink("day/b.png", s + "/c-link.png");
+  fs::create_directory_symlink("../ext", s + "/outside");
+  fs::create_symlink("../../ext/e.png", s + "/day/e.png");
+  fs::create_symlink("graded/a.png", s + "/z-link.png"); // an output, once there is one
+
+  const auto r = runCli({"batch", s, "--out", o, "--preset", look});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string real = fs::canonical(dir.path()).string();
+  EXPECT_EQ(r.err, "rgbcurves: " + s + "/day/e.png: a symbolic link out of " + s + " (to " + real +
+                       "/ext/e.png): left out; give its target to grade it\n"
+                       "rgbcurves: " +
+                       s + "/here: leads back to a folder that holds it: left out\n" +
+                       "rgbcurves: " + s + "/outside: a symbolic link out of " + s + " (to " +
+                       real + "/ext): left out; give its target to grade it\n" +
+                       "rgbcurves: batch: 2 graded, 0 already complete, 0 failed\n");
+  EXPECT_EQ(visibleFiles(o), (std::vector<std::string>{"a.png", "day/b.png"}));
+  EXPECT_SAME_BYTES(readFile(o + "/day/b.png"), rendered(s + "/day/b.png", "b.png"));
+  const auto rerun = runCli({"batch", s, "--out", o, "--preset", look});
+  EXPECT_EQ(rerun.err.substr(rerun.err.rfind("rgbcurves: batch")),
+            "rgbcurves: batch: 0 graded, 2 already complete, 0 failed\n");
+}
+
 TEST_F(Batch, RefusalsNameTheProblem) {
   clitest::writeFile(dir / "file", "");
   clitest::writeFile(in + "/a.tif", "");
@@ -366,6 +427,56 @@ TEST_F(Batch, RefusalsNameTheProblem) {
   }
 }
 
+TEST_F(Batch, TheReportIsRefusedWhereAnOutputWouldBe) {
+  const std::string list = dir / "list.txt", readOnly = dir / "read-only.jsonl";
+  clitest::writeFile(list, in + "/a.png\n");
+  clitest::writeFile(readOnly, "kept\n");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+  fs::create_symlink(in + "/day1/b.tif", dir / "link.jsonl");
+  fs::create_hard_link(in + "/a.png", dir / "hard.jsonl");
+  const struct {
+    std::string report;
+    std::string why;
+    bool fromList = false;
+  } cases[] = {
+      {in + "/a.png", "is an input of the batch; write the report to another file"},
+      {dir / "link.jsonl", "is an input of the batch; write the report to another file"},
+      {dir / "hard.jsonl", "is an input of the batch; write the report to another file"},
+      {out + "/day1/b.tif", "is an output of the batch; write the report to another file"},
+      {list, "is the list of inputs of the batch; write the report to another file", true},
+      {readOnly, "is read-only: not replaced (make it writable or remove it)"},
+      {"/dev/null", "is not a regular file: not replaced"},
+      {in + "/day1", "is a directory, expected a file name"},
+  };
+  for (const auto &c : cases) {
+    const std::string before = fs::is_regular_file(c.report) ? readFile(c.report) : "";
+    const auto r = c.fromList ? runCli({"batch", "--list", list, "--out", out, "--preset", look,
+                                        "--report", c.report})
+                              : batch({"--report", c.report});
+    EXPECT_NE(r.exitCode, 0) << c.report;
+    EXPECT_EQ(r.err, "rgbcurves: --report " + c.report + ": " + c.why + "\n");
+    if (fs::is_regular_file(c.report)) {
+      EXPECT_SAME_BYTES(readFile(c.report), before);
+    }
+    EXPECT_EQ(visibleFiles(out), std::vector<std::string>{}) << c.report;
+  }
+
+  // An earlier report is replaced by a new file with its mode, not cut short in place: a file
+  // that shared its contents keeps them.
+  const std::string report = dir / "report.jsonl", shared = dir / "shared.jsonl";
+  clitest::writeFile(report, "earlier\n");
+  fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_hard_link(report, shared);
+  const auto r = batch({"--report", report});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(readReport(report).size(), 4u);
+  EXPECT_EQ(readFile(shared), "earlier\n");
+  EXPECT_EQ(fs::status(report).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  for (const auto &name : dir.entries())
+    EXPECT_EQ(name.find(".rgbcurves-"), std::string::npos) << name << " is left";
+}
+
 // Starts rgbcurves without waiting for it; its output goes nowhere.
 pid_t startCli(const std::vector<std::string> &arguments) {
   std::vector<char *> argv{const_cast<char *>(RGBCURVES_CLI_PATH)};
@@ -380,6 +491,71 @@ pid_t startCli(const std::vector<std::string> &arguments) {
   EXPECT_EQ(posix_spawn(&pid, RGBCURVES_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// Two batches with different looks on one output at once, in the order that once mixed
+// them: the first stopped after its output is in place and before its record is, the second
+// run meanwhile. Whatever the order, the record must speak for the output it sits beside, so
+// that a rerun with the first look redoes what the second made.
+TEST_F(Batch, TwoBatchesAtOnceNeverMixRecordsAndOutputs) {
+  if (std::getenv("RGBCURVES_SANITIZED") != nullptr)
+    GTEST_SKIP() << "heavy process test, run in the default build";
+  const std::string many = dir / "many", graded = dir / "graded", lookB = dir / "b.json";
+  fs::create_directories(many);
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < 40; ++i) {
+    names.push_back(std::string("p").append(std::to_string(100 + i)).append(".tif"));
+    clitest::writePicture(many + "/" + names.back(),
+                          clitest::makePattern(16, 8, 3, OIIO::TypeDesc::UINT8, 10 + i));
+  }
+  clitest::writeFile(lookB, R"({"curves": {"master": [[0, 0], [80, 40], [255, 255]]}})");
+  auto args = [&](const std::string &input, const std::string &preset, const std::string &out) {
+    return std::vector<std::string>{"batch", input, "--out", out, "--preset", preset};
+  };
+  ASSERT_EQ(runCli(args(many, look, dir / "reference")).exitCode, 0);
+
+  // The first batch is stopped where an output is in place without its record.
+  const pid_t first = startCli(args(many, look, graded));
+  ASSERT_GT(first, 0);
+  auto recordOf = [&](const std::string &name) {
+    return graded + "/" + std::string(".").append(name).append(".rgbcurves.json");
+  };
+  std::string caught;
+  int status = 0;
+  // One job grades the inputs in order: watch the next one only, to catch it in time.
+  for (std::size_t next = 0;
+       caught.empty() && next < names.size() && ::waitpid(first, &status, WNOHANG) == 0;) {
+    std::error_code error;
+    if (!fs::exists(graded + "/" + names[next], error))
+      continue;
+    if (!fs::exists(recordOf(names[next]), error)) {
+      ::kill(first, SIGSTOP);
+      if (!fs::exists(recordOf(names[next]), error)) {
+        caught = names[next];
+        break;
+      }
+      ::kill(first, SIGCONT);
+    }
+    ++next;
+  }
+  ASSERT_FALSE(caught.empty()) << "the first batch was never caught between output and record";
+
+  // The second has that output to itself for as long as it needs, or waits for the first.
+  const pid_t second = startCli(args(many + "/" + caught, lookB, graded));
+  ASSERT_GT(second, 0);
+  for (int i = 0; i < 100 && ::waitpid(second, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(first, SIGCONT);
+  for (const pid_t pid : {first, second}) {
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const auto r = runCli(args(many, look, graded));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 1 graded, 39 already complete, 0 failed\n");
+  for (const auto &name : names)
+    EXPECT_SAME_BYTES(readFile(graded + "/" + name), readFile(dir / "reference/" + name));
 }
 
 TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {

@@ -11,6 +11,7 @@ extern "C" {
 #include <stdexcept>
 
 #include "apps/rgbcurves/BgraScaler.h"
+#include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/LibavErrors.h"
 
 namespace rgbcurves::serve {
@@ -62,7 +63,8 @@ struct VideoFrames::Decoder {
 VideoFrames::VideoFrames(const std::string &path) : decoder_(std::make_unique<Decoder>()) {
   Decoder &d = *decoder_;
   d.path = path;
-  d.check(avformat_open_input(&d.format, path.c_str(), nullptr, nullptr), "cannot open the video");
+  d.check(avformat_open_input(&d.format, fileUrl(path).c_str(), nullptr, nullptr),
+          "cannot open the video");
   d.check(avformat_find_stream_info(d.format, nullptr), "cannot read the video's streams");
   const AVCodec *codec = nullptr;
   d.stream = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
