@@ -22,6 +22,12 @@
 
 #include "hostkit/Host.h"
 
+// GLib allocates a block in a library constructor and never frees it: not this program's.
+// LeakSanitizer asks for this list (a build without it never calls it).
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\n";
+}
+
 namespace {
 
 constexpr int kWidth = 17, kHeight = 5;
@@ -233,7 +239,8 @@ TEST(ElementTimeline, RefusesABufferWithoutATime) {
   pipeline.play();
   EXPECT_TRUE(
       pipeline.run(randomBytes(size_t(kWidth) * kHeight * 4, 3), GST_CLOCK_TIME_NONE).empty());
-  EXPECT_NE(pipeline.error().find("without a time"), std::string::npos);
+  const std::string error = pipeline.error();
+  EXPECT_NE(error.find("without a time"), std::string::npos) << error;
   std::filesystem::remove(timeline);
 }
 
