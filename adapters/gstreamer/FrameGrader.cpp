@@ -66,13 +66,12 @@ FrameGrader::Look FrameGrader::resolveLook() const {
 }
 
 void FrameGrader::start() {
-  {
-    std::lock_guard lock(mutex_);
-    look_ = resolveLook();
-    lookIsStale_ = false;
-  }
+  // The effect first: without it no look can be read against its parameters.
   if (!host_)
     host_ = SharedEffect::get().newHost();
+  std::lock_guard lock(mutex_);
+  look_ = resolveLook();
+  lookIsStale_ = false;
 }
 
 void FrameGrader::stop() {
