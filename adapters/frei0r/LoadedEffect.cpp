@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
+#include "adapters/shared/PluginFiles.h"
 #include "hostkit/EffectLocation.h"
 
 namespace frei0r_adapter {
@@ -81,12 +81,8 @@ const char kLocationMarker = 0;
 // As installed, the effect sits in the library folder CMake related to the plug-in's; in the
 // build tree, one folder above it (lib/frei0r-1/rgbcurves.so finds lib/).
 std::string effectLibraryPath() {
-  const std::filesystem::path folder = hostkit::fileHolding(&kLocationMarker).parent_path();
-  std::filesystem::path installed = (folder / RGBCURVES_EFFECT_FROM_PLUGIN).lexically_normal();
-  std::error_code error;
-  if (!std::filesystem::exists(installed / hostkit::kEffectFileName, error))
-    installed = folder.parent_path();
-  return hostkit::locateEffect("", installed);
+  return plugin_files::effectLibraryPath(hostkit::fileHolding(&kLocationMarker),
+                                         RGBCURVES_EFFECT_FROM_PLUGIN);
 }
 
 } // namespace
