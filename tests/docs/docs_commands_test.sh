@@ -16,7 +16,7 @@
 # when the frei0r filter refuses its preset or settings (it lets the host go on regardless).
 #
 # The samples (make_samples below; add any new name a doc uses): in.png, picture.png, in.exr,
-# clip.mp4 (with sound), clip.mkv, clip.webm, input.mp4, input_1921x1081.mp4, long.mov (190
+# clip.mp4 (with sound), clip.mkv, clip.mov, clip.webm, input.mp4, input_1921x1081.mp4, long.mov (190
 # s, one frame a second), shoot/ (pictures and a video in two folders), inputs.txt (a mixed
 # list), the README's look.json and ~/looks/warm.json, timelines.md's fade.json (with a.json),
 # base.json and skin.acv.
@@ -78,6 +78,7 @@ ln -s "$build_dir" build
 export PATH="$build_dir/bin:$PATH"
 export FREI0R_PATH="$frei0r_dir:/usr/lib/frei0r-1"
 export GST_REGISTRY="$scratch/gst-registry.bin"
+export GST_PLUGIN_PATH="$build_dir/lib/gstreamer-1.0"
 unset RGBCURVES RGBCURVES_EFFECT RGBCURVES_LOOKS DISPLAY WAYLAND_DISPLAY
 
 make_samples() {
@@ -100,6 +101,7 @@ make_samples() {
   ffmpeg "${quiet[@]}" "${picture[@]}" "${sound[@]}" -t 1 -c:v libx264 -pix_fmt yuv420p -c:a aac clip.mp4
   cp clip.mp4 input.mp4
   ffmpeg "${quiet[@]}" "${picture[@]}" -frames:v 10 -c:v ffv1 clip.mkv
+  ffmpeg "${quiet[@]}" "${picture[@]}" -frames:v 10 -c:v prores_ks -pix_fmt yuv422p10le clip.mov
   ffmpeg "${quiet[@]}" "${picture[@]}" -frames:v 10 -c:v libvpx -b:v 200k clip.webm
   # testsrc2 makes even sizes only; 4:4:4 holds odd ones.
   ffmpeg "${quiet[@]}" -f lavfi -i testsrc2=size=1920x1080:rate=10 -frames:v 2 \
