@@ -102,6 +102,9 @@ private:
     e.chroma_sample_location = d.chroma_sample_location;
     if (container_->needsGlobalHeader())
       e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Encoders on every core, as the decoder: left at libavcodec's default of one thread,
+    // ProRes, FFV1, VP9 and even x264 encode on one.
+    e.thread_count = 0;
     AVDictionary *options = nullptr;
     applyEncoderSettings(e, &options, job_.encoding, choice);
     const int opened = avcodec_open2(&e, choice.codec, &options);
