@@ -43,7 +43,8 @@ done
 pkg_config_pixels=$("$work/by-pkg-config" "$effect" "$looks" warm-skin)
 cmake_pixels=$("$work/cmake-build/grade_frame" "$effect" "$looks" warm-skin)
 site=$(dirname "$(find "$prefix" -name 'rgbcurves.cpython-*.so')")
-python_pixels=$(env -u RGBCURVES_EFFECT -u RGBCURVES_LOOKS PYTHONPATH="$site" "${RGBCURVES_PYTHON:-/usr/bin/python3}" -c '
+# shellcheck disable=SC2086
+python_pixels=$(env -u RGBCURVES_EFFECT -u RGBCURVES_LOOKS ${RGBCURVES_PYTHON_ENV:-} PYTHONPATH="$site" "${RGBCURVES_PYTHON:-/usr/bin/python3}" -c '
 import numpy as np, rgbcurves
 bgra = np.array([[[0, 0, 0, 255], [40, 90, 200, 255], [128, 128, 128, 255], [250, 20, 60, 128]]], np.uint8)
 print(*rgbcurves.grade(bgra, look="warm-skin", order="bgr").ravel())')
