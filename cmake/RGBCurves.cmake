@@ -27,3 +27,23 @@ function(rgbcurves_add_benchmark name)
     RGBCURVES_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${name} HXFilterRGBCurves)
 endfunction()
+
+# rgbcurves_sdk_library(TARGET EXPORT_NAME)
+# A shared library of the installed kit: librgbcurves-<name>.so.<major>, its symbols those of
+# the kit's namespaces only, its headers found as <rgbcurves/hostkit/Host.h> (and as the
+# tree's own "hostkit/Host.h", which the installed headers include) once installed.
+function(rgbcurves_sdk_library target name)
+  set(map ${PROJECT_SOURCE_DIR}/sdk/exports.map)
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME rgbcurves-${name}
+    EXPORT_NAME ${name}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_DEPENDS ${map})
+  target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/rgbcurves>)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()

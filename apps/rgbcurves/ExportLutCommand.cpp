@@ -1,117 +1,18 @@
 // rgbcurves export-lut: the look as a colour lookup table, sampled through the effect itself:
 // a .cube file (1D or 3D) or a Hald CLUT picture.
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <stdexcept>
 
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
-#include "apps/rgbcurves/ImageFile.h"
-#include "apps/rgbcurves/LutFile.h"
-#include "apps/rgbcurves/OutputFile.h"
-#include "presets/TextHelpers.h"
+#include "apps/rgbcurves/LutExport.h"
 
 namespace rgbcurves {
-namespace {
-
-constexpr int kDefault1DSize = 1024;
-constexpr int kDefault3DSize = 33;
-constexpr int kDefaultHaldLevel = 8;
-
-std::string lowerExtension(const std::string &path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  for (char &c : extension)
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-  return extension;
-}
-
-double valueOf(Grader &grader, const char *symbol) {
-  const hostkit::ParameterInfo *param = grader.host().findParameter(symbol);
-  if (!param)
-    throw std::runtime_error(std::string("the effect defines no parameter ") + symbol);
-  return grader.host().value(param->index);
-}
-
-// Whether the qualifier tests no pixel value, so every pixel gets the same weight: the hue
-// window is the whole circle and the saturation and luma ranges are full, judged in single
-// precision as the effect judges them.
-bool qualifierTestsNothing(Grader &grader) {
-  auto fraction = [&](const char *symbol) { return float(valueOf(grader, symbol)) / 100.0f; };
-  auto full = [&](const char *range) {
-    const std::string r = range;
-    return fraction((r + "_START_THRESHOLD").c_str()) <= 1e-6f &&
-           fraction((r + "_START_SOFTNESS").c_str()) <= 1e-6f &&
-           fraction((r + "_END_SOFTNESS").c_str()) <= 1e-6f &&
-           fraction((r + "_END_THRESHOLD").c_str()) >= 0.999999f;
-  };
-  const float offset = float(valueOf(grader, "HUE_OFFSET"));
-  auto hueEnd = [&](const char *symbol) {
-    float v = fraction(symbol) - offset;
-    return v < 0 ? v + 1.0f : v;
-  };
-  const bool wholeCircle =
-      hueEnd("HUE_START_THRESHOLD") == hueEnd("HUE_END_THRESHOLD") &&
-      float(valueOf(grader, "HUE_END_THRESHOLD")) > float(valueOf(grader, "HUE_START_THRESHOLD"));
-  return wholeCircle && full("SATURATION") && full("LUMA");
-}
-
-// The effect's output for a picture of lattice colours, in the float layout: no rounding on
-// the way in or out.
-std::vector<RGB> sample(Grader &grader, const std::vector<RGB> &inputs, int width) {
-  const int height = int(inputs.size()) / width;
-  Picture picture(width, height, kPixelFormatBGRA_Float);
-  float *pixel = reinterpret_cast<float *>(picture.pixels.data());
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    pixel[4 * i] = inputs[i][2];
-    pixel[4 * i + 1] = inputs[i][1];
-    pixel[4 * i + 2] = inputs[i][0];
-    pixel[4 * i + 3] = 1.0f;
-  }
-  const Picture out = grader.grade(picture, kPixelFormatBGRA_Float);
-  const float *result = reinterpret_cast<const float *>(out.pixels.data());
-  std::vector<RGB> outputs(inputs.size());
-  for (size_t i = 0; i < inputs.size(); ++i)
-    outputs[i] = {result[4 * i + 2], result[4 * i + 1], result[4 * i]};
-  return outputs;
-}
-
-Lut sample1D(Grader &grader, int size) {
-  std::vector<RGB> inputs(static_cast<size_t>(size));
-  for (int i = 0; i < size; ++i) {
-    const float v = float(i) / float(size - 1);
-    inputs[size_t(i)] = {v, v, v};
-  }
-  return {false, size, sample(grader, inputs, size)};
-}
-
-Lut sample3D(Grader &grader, int size) {
-  std::vector<RGB> inputs;
-  inputs.reserve(size_t(size) * size_t(size) * size_t(size));
-  for (int b = 0; b < size; ++b)
-    for (int g = 0; g < size; ++g)
-      for (int r = 0; r < size; ++r)
-        inputs.push_back(
-            {float(r) / float(size - 1), float(g) / float(size - 1), float(b) / float(size - 1)});
-  return {true, size, sample(grader, inputs, size * size)};
-}
-
-} // namespace
 
 int runExportLut(const ExportLutOptions &options) {
-  const std::string extension = lowerExtension(options.output);
-  const bool cube = extension == ".cube";
-  const bool hald = extension == ".png" || extension == ".tif" || extension == ".tiff";
-  if (!cube && !hald)
-    throw std::runtime_error(options.output + ": unknown table type \"" + extension +
-                             "\": expected .cube, or .png or .tif for a Hald CLUT picture");
-  if (hald && (options.oneD || options.size))
-    throw std::runtime_error(options.output + ": a Hald picture takes --level, not " +
-                             std::string(options.oneD ? "--1d" : "--size"));
-  if (cube && options.level)
-    throw std::runtime_error(options.output + ": a .cube file takes --size, not --level");
-  checkOutputPath("", options.output);
+  const LutRequest request{options.output, options.oneD,  options.threeD,
+                           options.size,   options.level, options.title};
+  checkLutRequest(request);
 
   const auto library = hostkit::EffectLibrary::load(locateEffect(options.effect));
   Grader grader(library);
@@ -119,57 +20,9 @@ int runExportLut(const ExportLutOptions &options) {
   for (const auto &look : options.looks)
     items.push_back({LookItem::Kind::Look, look});
   items.insert(items.end(), options.look.begin(), options.look.end());
-  auto look = buildLook(items, grader.parameters());
-  grader.setLook(look);
-
-  // What a table of colours cannot be: a view of something else, or a picture in two parts.
-  const std::pair<const char *, const char *> views[] = {
-      {"VIEW_MODE", "the Luma view (VIEW_MODE is Luma)"},
-      {"SHOW_MASK", "the mask view (SHOW_MASK is on)"},
-      {"SHOW_SPLIT_VIEW", "a split view (SHOW_SPLIT_VIEW is on)"},
-  };
-  for (const auto &[symbol, what] : views) {
-    const double value = valueOf(grader, symbol);
-    if (std::string(symbol) == "VIEW_MODE" ? value != 1 : value != 0)
-      throw std::runtime_error(options.output + ": a colour table cannot hold " + what +
-                               ": switch it off to export the look");
-  }
-  // Soften blurs the mask across neighbouring pixels: no table of single colours holds it.
-  if (const double soften = valueOf(grader, "SOFTEN"); soften != 0) {
-    std::fprintf(stderr,
-                 "rgbcurves: warning: %s: the table leaves out Soften (%s): it blurs the "
-                 "qualifier's mask across neighbouring pixels, which a table cannot do\n",
-                 options.output.c_str(), presets::text::number(soften).c_str());
-    look.push_back({grader.host().findParameter("SOFTEN")->index, 0});
-    grader.setLook(look);
-  }
-
-  const bool uniform = qualifierTestsNothing(grader);
-  if (options.oneD && !uniform)
-    throw std::runtime_error(options.output +
-                             ": a 1D table cannot hold this look: its qualifier limits the "
-                             "correction by colour; export it without --1d (a 3D table)");
-  Lut lut;
-  if (hald) {
-    const int level = options.level ? options.level : kDefaultHaldLevel;
-    lut = sample3D(grader, level * level);
-    writeHaldPicture(options.output, lut, level);
-  } else {
-    OutputFile output(options.output);
-    const bool oneD = options.oneD || (uniform && !options.threeD);
-    const int size = options.size ? options.size : oneD ? kDefault1DSize : kDefault3DSize;
-    if (oneD ? size < 2 || size > 65536 : size < 17 || size > 65)
-      throw std::runtime_error("--size " + std::to_string(size) + ": a " +
-                               (oneD ? "1D table takes 2 to 65536" : "3D table takes 17 to 65") +
-                               " entries per channel");
-    lut = oneD ? sample1D(grader, size) : sample3D(grader, size);
-    const std::string title = options.title.empty()
-                                  ? std::filesystem::path(options.output).stem().string()
-                                  : options.title;
-    const std::string text = cubeText(lut, title);
-    output.write(text.data(), text.size());
-    output.commit();
-  }
+  exportLut(grader, buildLook(items, grader.parameters()), request, [](const std::string &warning) {
+    std::fprintf(stderr, "rgbcurves: warning: %s\n", warning.c_str());
+  });
   return 0;
 }
 
