@@ -20,9 +20,17 @@ int runExportLut(const ExportLutOptions &options) {
   for (const auto &look : options.looks)
     items.push_back({LookItem::Kind::Look, look});
   items.insert(items.end(), options.look.begin(), options.look.end());
-  exportLut(grader, buildLook(items, grader.parameters()), request, [](const std::string &warning) {
-    std::fprintf(stderr, "rgbcurves: warning: %s\n", warning.c_str());
-  });
+  const LutWritten written = exportLut(
+      grader, buildLook(items, grader.parameters()), request, [](const std::string &warning) {
+        std::fprintf(stderr, "rgbcurves: warning: %s\n", warning.c_str());
+      });
+  // Some tools take only 3D tables and leave a picture ungraded on a 1D one, without a word.
+  if (!written.threeD && !options.oneD)
+    std::fprintf(stderr,
+                 "rgbcurves: note: %s: a 1D table (%d entries), which FFmpeg's lut1d and "
+                 "OpenColorIO read; for tools that read only 3D tables (darktable's LUT 3D "
+                 "module) give --3d\n",
+                 options.output.c_str(), written.size);
   return 0;
 }
 

@@ -113,8 +113,9 @@ void checkLutRequest(const LutRequest &request) {
   checkOutputPath("", request.output);
 }
 
-void exportLut(Grader &grader, std::vector<presets::Assignment> look, const LutRequest &request,
-               const std::function<void(const std::string &)> &warn) {
+LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
+                     const LutRequest &request,
+                     const std::function<void(const std::string &)> &warn) {
   checkLutRequest(request);
   const bool hald = lowerExtension(request.output) != ".cube";
   grader.setLook(look);
@@ -164,6 +165,7 @@ void exportLut(Grader &grader, std::vector<presets::Assignment> look, const LutR
     output.write(text.data(), text.size());
     output.commit();
   }
+  return {lut.threeD, lut.size};
 }
 
 } // namespace rgbcurves

@@ -32,9 +32,16 @@ struct LutRequest {
 // settings that do not fit it, or an output path that may not be written.
 void checkLutRequest(const LutRequest &request);
 
+// What was written.
+struct LutWritten {
+  bool threeD = false;
+  int size = 0; // entries per channel
+};
+
 // Writes the table of look (applied to grader over the defaults). What the table has to leave
 // out of the look is said through warn, one sentence each.
-void exportLut(Grader &grader, std::vector<presets::Assignment> look, const LutRequest &request,
-               const std::function<void(const std::string &)> &warn);
+LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
+                     const LutRequest &request,
+                     const std::function<void(const std::string &)> &warn);
 
 } // namespace rgbcurves

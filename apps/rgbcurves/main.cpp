@@ -322,8 +322,13 @@ int main(int argc, char **argv) {
   addLookOptions(*lutCommand, lut.look);
   auto *oneD = lutCommand->add_flag("--1d", lut.oneD,
                                     "A 1D table (the default when the qualifier selects every "
-                                    "pixel alike; refused when it does not)");
-  lutCommand->add_flag("--3d", lut.threeD, "A 3D table even when a 1D one would hold the look")
+                                    "pixel alike; refused when it does not): FFmpeg's lut1d and "
+                                    "OpenColorIO read it, darktable's LUT 3D module does not");
+  lutCommand
+      ->add_flag("--3d", lut.threeD,
+                 "A 3D table even when a 1D one would hold the look: for tools that read "
+                 "only 3D tables (darktable's LUT 3D module); FFmpeg's lut3d, "
+                 "OpenColorIO and Hald CLUT readers take it too")
       ->excludes(oneD);
   lutCommand->add_option("--size", lut.size,
                          "Entries per channel: 2 to 65536 for 1D (default 1024), 17 to 65 for 3D "

@@ -250,6 +250,11 @@ TEST(ExportLut, SaysWhatATableCannotHold) {
       {{"deeper-sky", "--set", "SOFTEN=3", "--size", "17", "soft.cube"},
        0,
        "warning: " /* then the path */},
+      // A 1D table by default names the option for tools that read only 3D ones.
+      {{"warm-skin", "one.cube"},
+       0,
+       "a 1D table (1024 entries), which FFmpeg's lut1d and OpenColorIO read; for tools that "
+       "read only 3D tables (darktable's LUT 3D module) give --3d"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.message);
@@ -263,8 +268,8 @@ TEST(ExportLut, SaysWhatATableCannotHold) {
   }
   EXPECT_THAT(runCli({"export-lut", "deeper-sky", "--set", "SOFTEN=3", dir / "soft.cube"}).err,
               HasSubstr("the table leaves out Soften (3): it blurs the qualifier's mask"));
-  // Only the refused outputs are missing: the warned one was written.
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"soft.cube"});
+  // Only the refused outputs are missing: the warned and the noted ones were written.
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"one.cube", "soft.cube"}));
 }
 
 } // namespace
