@@ -16,7 +16,6 @@
 namespace {
 
 using hximaging::findRowSet;
-using hximaging::KernelSet;
 using hximaging::Path;
 using hximaging::RowConversion;
 using hximaging::RowSet;
@@ -94,18 +93,18 @@ bool sameResult(const std::vector<unsigned char> &a, const std::vector<unsigned 
   return true;
 }
 
-constexpr KernelSet kFastSets[] = {KernelSet::Baseline, KernelSet::AVX2, KernelSet::AVX512};
+constexpr simd::Set kFastSets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
 
 // Every twin of every kernel set this processor has, on rows that start off the vectors'
 // alignment (one channel along) and end in a ragged tail.
 TEST(RowKernelTwins, FastAndPlainGiveTheSameBitsOnOddWidths) {
   std::mt19937 random(2309);
-  for (KernelSet set : kFastSets) {
-    if (!hximaging::processorHas(set))
+  for (simd::Set set : kFastSets) {
+    if (!simd::processorHas(set))
       continue;
     for (const Kernel &k : everyKernel()) {
       const int32_t table = k.to == 260 || k.to == 2309 ? k.from : k.to;
-      const RowConversion plain = findRowSet(table, KernelSet::Plain)->*k.which;
+      const RowConversion plain = findRowSet(table, simd::Set::Plain)->*k.which;
       const RowConversion fast = findRowSet(table, set)->*k.which;
       // One channel along: the least misalignment each side's channel type allows.
       const std::size_t in = bytesPerPixel(k.from) / 4, out = bytesPerPixel(k.to) / 4;
@@ -146,19 +145,19 @@ TEST(RowKernelTwins, ThePlainSwitchChoosesThePath) {
 TEST(RowKernelTwins, TheCapNarrowsTheKernelSet) {
   const int32_t before = IR_TestPlainPathForced();
   IR_TestForcePlainPath(0);
-  const bool avx2 = hximaging::processorHas(KernelSet::AVX2);
-  const bool avx512 = hximaging::processorHas(KernelSet::AVX512);
-  const KernelSet widest = avx512 ? KernelSet::AVX512
-                           : avx2 ? KernelSet::AVX2
-                                  : KernelSet::Baseline;
-  EXPECT_EQ(hximaging::chosenKernelSet(), widest);
+  const bool avx2 = simd::processorHas(simd::Set::AVX2);
+  const bool avx512 = simd::processorHas(simd::Set::AVX512);
+  const simd::Set widest = avx512 ? simd::Set::AVX512
+                           : avx2 ? simd::Set::AVX2
+                                  : simd::Set::Baseline;
+  EXPECT_EQ(simd::moduleSwitch().chosen(), widest);
   IR_TestCapInstructionSet(1);
-  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Baseline);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Baseline);
   IR_TestCapInstructionSet(0);
-  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
   IR_TestCapInstructionSet(3);
   IR_TestForcePlainPath(1);
-  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
   IR_TestForcePlainPath(before);
   EXPECT_EQ(IR_TestInstructionSetCap(), 3);
 }
