@@ -11,18 +11,18 @@
 // (VectorArcTangentCheck.h); the vector rows use these lanes only when it is.
 //
 // Included by VectorRows.h, whose translation unit names the instruction set's namespace
-// (HX_VECTOR_NAMESPACE): the vector types are template parameters, so this header defines no
+// (RGBCURVES_SIMD_NS): the vector types are template parameters, so this header defines no
 // type of its own.
 #pragma once
-
-#include <immintrin.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-namespace HXFilter::HX_VECTOR_NAMESPACE {
+#include "simd/Lanes.h"
+
+namespace HXFilter::RGBCURVES_SIMD_NS {
 
 namespace {
 
@@ -50,16 +50,6 @@ inline constexpr uint32_t kHalfPi = 0x3fc90fdb, kMinusHalfPi = 0xbfc90fdb;
 inline constexpr uint32_t kMinusPiLow = 0x33bbbd2e; // pi's low part, negated
 inline constexpr uint32_t kTiny = 0x0da24260;       // 1e-30
 } // namespace arc
-
-// Whether any lane of the mask is set.
-template <class M> inline bool anyLane(M m) {
-  if constexpr (sizeof(M) == 16)
-    return _mm_movemask_ps((__m128)m) != 0;
-  else if constexpr (sizeof(M) == 32)
-    return _mm256_movemask_ps((__m256)m) != 0;
-  else
-    return _mm512_test_epi32_mask((__m512i)m, (__m512i)m) != 0;
-}
 
 template <class F, class M> F arcTangent(F y, F x) {
   using namespace arc;
@@ -130,7 +120,7 @@ template <class F, class M> F arcTangent(F y, F x) {
   result = zeroY ? zeroYResult : (zeroX ? zeroXResult : result);
 
   const M scalar = ~(ordinary | zeroY | zeroX);
-  if (anyLane(scalar)) {
+  if (simd::anyLane(scalar)) {
     for (std::size_t k = 0; k < sizeof(F) / sizeof(float); ++k) {
       if (scalar[k])
         result[k] = atan2f(y[k], x[k]);
@@ -141,4 +131,4 @@ template <class F, class M> F arcTangent(F y, F x) {
 
 } // namespace
 
-} // namespace HXFilter::HX_VECTOR_NAMESPACE
+} // namespace HXFilter::RGBCURVES_SIMD_NS

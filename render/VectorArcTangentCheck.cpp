@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "render/InstructionSet.h"
+#include "render/VectorRowSelection.h"
 
 namespace HXFilter {
 
@@ -18,11 +18,11 @@ using ArcTangents = void (*)(const float *, const float *, float *, std::size_t)
 class Checker {
 public:
   Checker() {
-    sets_[count_++] = &baseline::arcTangents;
-    if (processorHas(InstructionSet::AVX2))
-      sets_[count_++] = &avx2::arcTangents;
-    if (processorHas(InstructionSet::AVX512))
-      sets_[count_++] = &avx512::arcTangents;
+    for (simd::Set set : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+      const VectorRowTwin *twin = vectorRowTwin(set);
+      if (twin != nullptr && simd::processorHas(set))
+        sets_[count_++] = twin->arcTangents;
+    }
   }
 
   void add(float y, float x) {

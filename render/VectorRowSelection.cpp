@@ -1,48 +1,36 @@
 #include "render/VectorRowSelection.h"
 
+#include "simd/Twins.h"
+
 namespace HXFilter {
 
-CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights,
+RGBCURVES_SIMD_DECLARE_TWINS(VectorRowTwin, kVectorRowTwin)
+
+namespace {
+
+const simd::Twin<VectorRowTwin> kTwins[] =
+    RGBCURVES_SIMD_TWINS(VectorRowTwin, HXFilter, kVectorRowTwin);
+
+} // namespace
+
+const VectorRowTwin *vectorRowTwin(simd::Set set) {
+  return simd::twinFor(kTwins, set);
+}
+
+CorrectRowFunction vectorRowFor(simd::Set set, OutputMode mode, WeightSource weights,
                                 CurvePath curves) {
-  switch (set) {
-  case InstructionSet::Baseline:
-    return baseline::selectVectorRow(mode, weights, curves);
-  case InstructionSet::AVX2:
-    return avx2::selectVectorRow(mode, weights, curves);
-  case InstructionSet::AVX512:
-    return avx512::selectVectorRow(mode, weights, curves);
-  case InstructionSet::Plain:
-    break;
-  }
-  return nullptr;
+  const VectorRowTwin *twin = vectorRowTwin(set);
+  return twin != nullptr ? twin->selectVectorRow(mode, weights, curves) : nullptr;
 }
 
-CurveMemoLearner vectorMemoLearnerFor(InstructionSet set) {
-  switch (set) {
-  case InstructionSet::Baseline:
-    return &baseline::learnMemoValues;
-  case InstructionSet::AVX2:
-    return &avx2::learnMemoValues;
-  case InstructionSet::AVX512:
-    return &avx512::learnMemoValues;
-  case InstructionSet::Plain:
-    break;
-  }
-  return nullptr;
+CurveMemoLearner vectorMemoLearnerFor(simd::Set set) {
+  const VectorRowTwin *twin = vectorRowTwin(set);
+  return twin != nullptr ? twin->learnMemoValues : nullptr;
 }
 
-MaskRowFunction vectorMaskRowFor(InstructionSet set) {
-  switch (set) {
-  case InstructionSet::Baseline:
-    return &baseline::maskRowFromVUYA;
-  case InstructionSet::AVX2:
-    return &avx2::maskRowFromVUYA;
-  case InstructionSet::AVX512:
-    return &avx512::maskRowFromVUYA;
-  case InstructionSet::Plain:
-    break;
-  }
-  return &MaskRowFromVUYA;
+MaskRowFunction vectorMaskRowFor(simd::Set set) {
+  const VectorRowTwin *twin = vectorRowTwin(set);
+  return twin != nullptr ? twin->maskRowFromVUYA : &MaskRowFromVUYA;
 }
 
 } // namespace HXFilter

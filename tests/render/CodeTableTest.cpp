@@ -11,9 +11,9 @@
 
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FramePlan.h"
-#include "render/InstructionSet.h"
-#include "render/PlainRows.h"
+#include "simd/InstructionSet.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 
@@ -81,9 +81,8 @@ struct Format {
 const Format kFormats[] = {{"bgra", kPixelFormatBGRA_8, 67, 5},
                            {"Bgra", kPixelFormatBGRA_16, 257, 257}};
 
-constexpr HXFilter::InstructionSet kInstructionSets[] = {
-    HXFilter::InstructionSet::Plain, HXFilter::InstructionSet::Baseline,
-    HXFilter::InstructionSet::AVX2, HXFilter::InstructionSet::AVX512};
+constexpr simd::Set kInstructionSets[] = {simd::Set::Plain, simd::Set::Baseline, simd::Set::AVX2,
+                                          simd::Set::AVX512};
 
 template <typename Code> void checkFormat(const Format &format, uint32_t codeMax) {
   const std::vector<Code> source = everyCode<Code>(format.width, format.height, codeMax);
@@ -109,21 +108,20 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
         const HXFilter::FrameRegion region{source.data(), rowBytes,    format.code,  nullptr,
                                            rowBytes,      format.code, format.width, format.height};
         std::vector<Code> plain(source.size());
-        HXFilter::RenderTestForcePlainRows(true);
+        rgbcurves_test::forcePlainPath(true);
         renderer.CorrectFrame(source.data(), rowBytes, format.code, plain.data(), rowBytes,
                               format.code, format.width, format.height, &settings.record);
-        HXFilter::RenderTestForcePlainRows(false);
+        rgbcurves_test::forcePlainPath(false);
         // The table built through the plain rows and through each vector twin.
-        for (HXFilter::InstructionSet isa : kInstructionSets) {
-          if (!HXFilter::processorHas(isa))
+        for (simd::Set isa : kInstructionSets) {
+          if (!simd::processorHas(isa))
             continue;
-          HXFilter::RenderTestCapInstructionSet(isa);
-          const std::string where = name + ", " + HXFilter::instructionSetName(isa);
+          rgbcurves_test::capInstructionSet(isa);
+          const std::string where = name + ", " + simd::nameOf(isa);
           HXFilter::FramePlan plan;
           ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << where;
           ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << where;
-          EXPECT_EQ(plan.instructionSet(), shape.ascending ? isa : HXFilter::InstructionSet::Plain)
-              << where;
+          EXPECT_EQ(plan.instructionSet(), shape.ascending ? isa : simd::Set::Plain) << where;
           std::vector<Code> tabled(source.size());
           renderer.CorrectFrame(source.data(), rowBytes, format.code, tabled.data(), rowBytes,
                                 format.code, format.width, format.height, &settings.record);
@@ -133,7 +131,7 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
           EXPECT_TRUE(tabled == plain) << where;
           EXPECT_TRUE(inPlace == plain) << where << ", in place";
         }
-        HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
+        rgbcurves_test::capInstructionSet(simd::Set::AVX512);
       }
     }
   }
@@ -182,11 +180,11 @@ TEST(CodeTable, OnlyWhereEachChannelIsItsOwnFunction) {
     HXFilter::FramePlan plan;
     ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << c.name;
     EXPECT_EQ(plan.route(), c.route) << c.name;
-    HXFilter::RenderTestForcePlainRows(true);
+    rgbcurves_test::forcePlainPath(true);
     HXFilter::FramePlan plain;
     ASSERT_TRUE(plain.prepare(region, settings.record, workingRow.data())) << c.name;
     EXPECT_EQ(plain.route(), HXFilter::FrameRoute::Rows) << c.name << ", plain rows forced";
-    HXFilter::RenderTestForcePlainRows(false);
+    rgbcurves_test::forcePlainPath(false);
   }
 }
 

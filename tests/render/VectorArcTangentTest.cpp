@@ -15,25 +15,25 @@
 #include <gtest/gtest.h>
 
 #include "imaging/ImageConversion.h"
-#include "render/InstructionSet.h"
 #include "render/VectorArcTangentCheck.h"
+#include "render/VectorRowSelection.h"
+#include "simd/InstructionSet.h"
 
 namespace {
 
 using ArcTangents = void (*)(const float *, const float *, float *, std::size_t);
 
 struct Twin {
-  HXFilter::InstructionSet set;
+  simd::Set set;
   ArcTangents function;
 };
 
 std::vector<Twin> twins() {
   std::vector<Twin> all;
-  for (Twin twin : {Twin{HXFilter::InstructionSet::Baseline, &HXFilter::baseline::arcTangents},
-                    Twin{HXFilter::InstructionSet::AVX2, &HXFilter::avx2::arcTangents},
-                    Twin{HXFilter::InstructionSet::AVX512, &HXFilter::avx512::arcTangents}}) {
-    if (HXFilter::processorHas(twin.set))
-      all.push_back(twin);
+  for (simd::Set set : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+    const HXFilter::VectorRowTwin *twin = HXFilter::vectorRowTwin(set);
+    if (twin != nullptr && simd::processorHas(set))
+      all.push_back({set, twin->arcTangents});
   }
   return all;
 }
@@ -49,7 +49,7 @@ std::string firstDifference(const std::vector<float> &ys, const std::vector<floa
       if (std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i])) {
         char text[160];
         std::snprintf(text, sizeof text, "%s: atan2f(%a, %a) = %a, lanes give %a",
-                      HXFilter::instructionSetName(twin.set), ys[i], xs[i], expected[i], actual[i]);
+                      simd::nameOf(twin.set), ys[i], xs[i], expected[i], actual[i]);
         return text;
       }
     }
