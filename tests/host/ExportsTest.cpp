@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -51,6 +52,27 @@ TEST(Exports, NoEnvironmentOrFileAccess) {
     name = name.substr(0, name.find('@')); // "U getenv@GLIBC_2.2.5" -> "U getenv"
     EXPECT_THAT(name, ::testing::Not(::testing::AnyOf("U getenv", "U secure_getenv", "U fopen",
                                                       "U fopen64", "U open", "U open64")));
+  }
+}
+
+// A host's conversion library need offer only its services: the effect imports nothing else
+// unversioned (the C and C++ runtimes' symbols carry their version tags; a sanitizer build's
+// runtime its own prefixes), and no test hook.
+TEST(Exports, ImportsOnlyTheRuntimesAndTheConversionServices) {
+  const std::vector<std::string> imports =
+      dynamicSymbols(RGBCURVES_EFFECT_PATH, "--undefined-only");
+  ASSERT_THAT(imports, ::testing::Contains("U IR_Convert")); // the listing was read
+  const std::vector<std::string> services = {"U IR_Convert", "U IR_AllocateTransientMemoryBlock",
+                                             "U IR_FreeTransientMemoryBlock",
+                                             "U SDKToBEPixelFormat", "U BEToIRPixelFormat"};
+  for (const std::string &name : imports) {
+    EXPECT_THAT(name, ::testing::Not(::testing::StartsWith("U IR_Test")));
+    const bool versioned = name.find('@') != std::string::npos;
+    const bool weak = name.rfind("w ", 0) == 0 || name.rfind("v ", 0) == 0;
+    const bool sanitizer = name.rfind("U __asan", 0) == 0 || name.rfind("U __ubsan", 0) == 0 ||
+                           name.rfind("U __sanitizer", 0) == 0 || name.rfind("U __lsan", 0) == 0;
+    const bool service = std::find(services.begin(), services.end(), name) != services.end();
+    EXPECT_TRUE(versioned || weak || sanitizer || service) << name;
   }
 }
 
