@@ -18,7 +18,7 @@ using ArcTangents = void (*)(const float *, const float *, float *, std::size_t)
 class Checker {
 public:
   Checker() {
-    for (simd::Set set : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+    for (simd::Set set : simd::kVectorSets) {
       const VectorRowTwin *twin = vectorRowTwin(set);
       if (twin != nullptr && simd::processorHas(set))
         sets_[count_++] = twin->arcTangents;

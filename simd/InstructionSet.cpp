@@ -1,7 +1,5 @@
 #include "simd/InstructionSet.h"
 
-#include <initializer_list>
-
 namespace simd {
 
 bool processorHas(Set set) {
@@ -25,11 +23,12 @@ bool processorHas(Set set) {
 }
 
 Set widestWithin(Set cap) {
-  for (Set set : {Set::AVX512, Set::AVX2, Set::Baseline}) {
+  Set widest = Set::Plain;
+  for (Set set : kVectorSets) {
     if (set <= cap && processorHas(set))
-      return set;
+      widest = set;
   }
-  return Set::Plain;
+  return widest;
 }
 
 const char *nameOf(Set set) {

@@ -17,6 +17,9 @@ enum class Set : int32_t {
   AVX512 = 3, // AVX-512 F, BW, DQ and VL
 };
 inline constexpr Set kWidest = Set::AVX512;
+// Every set with vector code, narrowest first: what tests and the load-time checks go through
+// (each skipping the sets its processor lacks).
+inline constexpr Set kVectorSets[] = {Set::Baseline, Set::AVX2, Set::AVX512};
 
 // Whether this processor runs code built for the set (Plain and Baseline always).
 bool processorHas(Set set);

@@ -16,7 +16,7 @@ TEST(RedBlueSwap, EveryTwinGivesThePlainBytes) {
   const RedBlueSwap plain = frei0r_adapter::redBlueSwapFor(simd::Set::Plain);
   ASSERT_NE(plain, nullptr);
   std::mt19937 random(8888);
-  for (simd::Set set : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+  for (simd::Set set : simd::kVectorSets) {
     const RedBlueSwap twin = frei0r_adapter::redBlueSwapFor(set);
     if (twin == nullptr || !simd::processorHas(set))
       continue;

@@ -47,7 +47,7 @@ std::vector<unsigned char> decode(RowConversion convert, const std::vector<Code>
 
 template <typename Code> void expectEveryCodeDecodedAlike(int32_t number) {
   const std::vector<Code> row = everyCodeRow<Code>();
-  for (simd::Set set : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+  for (simd::Set set : simd::kVectorSets) {
     if (!simd::processorHas(set))
       continue;
     for (RowConversion RowSet::*which : {&RowSet::toBGRAFloat, &RowSet::toVUYA601Float}) {

@@ -122,14 +122,12 @@ void expectSameCodes(RowConversion plain, RowConversion fast, const std::vector<
   }
 }
 
-constexpr simd::Set kFastSets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
-
 TEST(EncodingEdges, FullRangeFormatsGiveThePlainCodesInEverySetAndMode) {
   const std::vector<float> eight = edgeValues(0, 255, 255);
   const std::vector<float> sixteen = edgeValues(0, 65535, 65535);
   ASSERT_GT(halfIntegerCount(eight, 0, 255, 255), 0u);
   ASSERT_GT(halfIntegerCount(sixteen, 0, 65535, 65535), 1000u);
-  for (simd::Set set : kFastSets) {
+  for (simd::Set set : simd::kVectorSets) {
     if (!simd::processorHas(set))
       continue;
     SCOPED_TRACE(static_cast<int>(set));
@@ -147,7 +145,7 @@ void expectSameCodesOfCoding(imaging_test::VideoCoding coding, const char *what)
   const std::vector<float> values = edgeValues(C::kZeroCode, C::kScale, C::kMaxCode);
   ASSERT_GT(halfIntegerCount(values, C::kZeroCode, C::kScale, C::kMaxCode), 0u) << what;
   const RowConversion plain = &convertRow<BGRAFloatLayout, Uniform<C>>;
-  for (simd::Set set : kFastSets) {
+  for (simd::Set set : simd::kVectorSets) {
     const imaging_test::UniformEncoders *twin = imaging_test::uniformEncoders(set);
     if (twin == nullptr || !simd::processorHas(set))
       continue;

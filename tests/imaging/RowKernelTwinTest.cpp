@@ -93,13 +93,11 @@ bool sameResult(const std::vector<unsigned char> &a, const std::vector<unsigned 
   return true;
 }
 
-constexpr simd::Set kFastSets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
-
 // Every twin of every kernel set this processor has, on rows that start off the vectors'
 // alignment (one channel along) and end in a ragged tail.
 TEST(RowKernelTwins, FastAndPlainGiveTheSameBitsOnOddWidths) {
   std::mt19937 random(2309);
-  for (simd::Set set : kFastSets) {
+  for (simd::Set set : simd::kVectorSets) {
     if (!simd::processorHas(set))
       continue;
     for (const Kernel &k : everyKernel()) {

@@ -287,8 +287,6 @@ bool allPointsAscend(const RowCorrection &c) {
   return true;
 }
 
-constexpr simd::Set kVectorSets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
-
 // The fast paths on every pixel set: a memo that does not fit the codes (the 8-bit one on
 // 16-bit codes) only answers less often; the counting search runs only where every curve's
 // points ascend, as in the pipeline. The memo paths also through the vector rows of every
@@ -338,7 +336,7 @@ TEST_P(FastRows, GiveThePlainBits) {
           if (path == CurvePath::EvaluatedAscending ||
               (set.memo != CurvePath::Evaluated && set.memo != path))
             continue; // the vector rows' own test; a memo on codes of another depth
-          for (simd::Set isa : kVectorSets) {
+          for (simd::Set isa : simd::kVectorSets) {
             if (!simd::processorHas(isa))
               continue;
             const CorrectRowFunction vector = HXFilter::vectorRowFor(isa, mode, source, path);
@@ -386,7 +384,6 @@ std::vector<CurveSet> ascendingCurveSets() {
 TEST_P(VectorRows, GiveThePlainBits) {
   const RowCorrection &plain = curves->correction;
   ASSERT_TRUE(allPointsAscend(plain));
-  const simd::Set sets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
   for (const PixelSet &set : pixelSets()) {
     const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
     for (OutputMode mode : kModes) {
@@ -400,7 +397,7 @@ TEST_P(VectorRows, GiveThePlainBits) {
           const std::vector<float> expected =
               runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
                       weights, c, false, 0);
-          for (simd::Set isa : sets) {
+          for (simd::Set isa : simd::kVectorSets) {
             if (!simd::processorHas(isa))
               continue;
             for (bool inPlace : {false, true}) {
@@ -436,7 +433,7 @@ TEST_P(VectorRows, LearntMemosHoldThePlainResults) {
   for (const auto &f : memoFormats) {
     const int32_t codeMax = HXFilter::memoCodeMax(f.path);
     const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(f.format));
-    for (simd::Set isa : kVectorSets) {
+    for (simd::Set isa : simd::kVectorSets) {
       if (!simd::processorHas(isa))
         continue;
       const std::string where = std::string(pathName(f.path)) + ", " + simd::nameOf(isa);
@@ -505,7 +502,6 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
       {"reversed by a hair", 0.2f, 0.5f, 0.4999999f, 0.1f},
       {"ramp past the ends", 0.6f, 0.1f, 0.95f, 0.4f},
   };
-  const simd::Set sets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
   const std::vector<float> &pixels = pixelSets()[2].pixels; // no codes: NaN, infinities...
   std::vector<float> colours = pixelSets()[0].pixels;       // every 8-bit code
   colours.insert(colours.end(), pixels.begin(), pixels.end());
@@ -559,7 +555,7 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
           const std::vector<float> expected =
               runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),
                       colours, weights, plain, false, 0);
-          for (simd::Set isa : sets) {
+          for (simd::Set isa : simd::kVectorSets) {
             if (!simd::processorHas(isa))
               continue;
             const std::vector<float> actual =
@@ -899,7 +895,7 @@ TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
     plain.kernel = q.selectKernel();
     plain.qualifier = &q;
     const std::vector<float> expectedMask = runMaskRows(&HXFilter::MaskRowFromVUYA, pixels, plain);
-    for (simd::Set isa : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+    for (simd::Set isa : simd::kVectorSets) {
       if (!simd::processorHas(isa))
         continue;
       const std::string where = "kernel " + std::to_string(index) + ", " + simd::nameOf(isa);

@@ -429,7 +429,7 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
                                 picture.width, picture.height, &settings.record);
           rgbcurves_test::forcePlainPath(false);
           EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
-          for (simd::Set isa : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+          for (simd::Set isa : simd::kVectorSets) {
             if (!simd::processorHas(isa))
               continue;
             std::vector<uint8_t> cached(input.size());
@@ -561,7 +561,6 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
                         {"no window, luma view", false, false, 0.0f, 2}};
   const std::vector<rendertest::CurvePoint> ascending = {{0, 0}, {128, 150}, {255, 255}};
   const std::vector<rendertest::CurvePoint> unsorted = {{10, 10}, {0, 0}, {200, 90}, {255, 255}};
-  const simd::Set sets[] = {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512};
   // More pixels than a memo has slots, so that both formats take memos.
   const FloatFrame picture = repeatedColours(301, 218);
   for (const Look &look : looks) {
@@ -595,7 +594,7 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
                               picture.width, picture.height, &settings.record);
         rgbcurves_test::forcePlainPath(false);
         EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
-        for (simd::Set isa : sets) {
+        for (simd::Set isa : simd::kVectorSets) {
           if (!simd::processorHas(isa))
             continue;
           rgbcurves_test::capInstructionSet(isa);

@@ -30,7 +30,7 @@ struct Twin {
 
 std::vector<Twin> twins() {
   std::vector<Twin> all;
-  for (simd::Set set : {simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
+  for (simd::Set set : simd::kVectorSets) {
     const HXFilter::VectorRowTwin *twin = HXFilter::vectorRowTwin(set);
     if (twin != nullptr && simd::processorHas(set))
       all.push_back({set, twin->arcTangents});
