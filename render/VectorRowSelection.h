@@ -17,6 +17,7 @@ using MaskRowFunction = void (*)(const float *in, float *weights, int32_t width,
 
 // The entry points of one set's vector rows.
 struct VectorRowTwin {
+  int32_t lanes; // pixels per group
   CorrectRowFunction (*selectVectorRow)(OutputMode mode, WeightSource weights, CurvePath curves);
   CurveMemoLearner learnMemoValues;
   MaskRowFunction maskRowFromVUYA;

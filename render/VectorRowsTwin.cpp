@@ -4,7 +4,7 @@
 namespace HXFilter::RGBCURVES_SIMD_NS {
 
 extern const VectorRowTwin kVectorRowTwin;
-const VectorRowTwin kVectorRowTwin = {&selectVectorRow, &learnMemoValues, &maskRowFromVUYA,
+const VectorRowTwin kVectorRowTwin = {kLanes, &selectVectorRow, &learnMemoValues, &maskRowFromVUYA,
                                       &arcTangents};
 
 } // namespace HXFilter::RGBCURVES_SIMD_NS

@@ -100,14 +100,15 @@ bool sameBits(const std::vector<float> &a, const std::vector<float> &b) {
 // Runs check under the plain path and under each instruction set this processor has, capped
 // there, so that every twin of the vector passes is held to the plain line filter.
 template <class Check> void underEverySet(Check check) {
-  for (simd::Set set :
-       {simd::Set::Plain, simd::Set::Baseline, simd::Set::AVX2, simd::Set::AVX512}) {
-    if (!simd::processorHas(set))
-      continue;
+  const auto under = [&](simd::Set set) {
     rgbcurves_test::capInstructionSet(set);
     SCOPED_TRACE(simd::nameOf(set));
     check();
-  }
+  };
+  under(simd::Set::Plain);
+  for (simd::Set set : simd::kVectorSets)
+    if (simd::processorHas(set))
+      under(set);
   rgbcurves_test::capInstructionSet(simd::kWidest);
 }
 

@@ -4,6 +4,7 @@
 // place.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,12 @@ struct Format {
 const Format kFormats[] = {{"bgra", kPixelFormatBGRA_8, 67, 5},
                            {"Bgra", kPixelFormatBGRA_16, 257, 257}};
 
-constexpr simd::Set kInstructionSets[] = {simd::Set::Plain, simd::Set::Baseline, simd::Set::AVX2,
-                                          simd::Set::AVX512};
+// The plain rows and every vector set.
+std::vector<simd::Set> instructionSets() {
+  std::vector<simd::Set> sets{simd::Set::Plain};
+  sets.insert(sets.end(), std::begin(simd::kVectorSets), std::end(simd::kVectorSets));
+  return sets;
+}
 
 template <typename Code> void checkFormat(const Format &format, uint32_t codeMax) {
   const std::vector<Code> source = everyCode<Code>(format.width, format.height, codeMax);
@@ -113,7 +118,7 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
                               format.code, format.width, format.height, &settings.record);
         rgbcurves_test::forcePlainPath(false);
         // The table built through the plain rows and through each vector twin.
-        for (simd::Set isa : kInstructionSets) {
+        for (simd::Set isa : instructionSets()) {
           if (!simd::processorHas(isa))
             continue;
           rgbcurves_test::capInstructionSet(isa);

@@ -16,6 +16,7 @@
 #include "render/FloatBlock.h"
 #include "render/FramePlan.h"
 #include "render/MaskPlane.h"
+#include "render/VectorRowSelection.h"
 #include "simd/InstructionSet.h"
 #include "tests/render/RenderFixtures.h"
 #include "tests/support/SimdSwitch.h"
@@ -461,19 +462,16 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
   };
   const Case cases[] = {{"repeated colours", repeatedColours(400, 340), true},
                         {"unrepeated colours", unrepeatedColours(400, 340), false}};
-  const struct {
-    simd::Set set;
-    int32_t lanes;
-  } sets[] = {{simd::Set::Baseline, 4}, {simd::Set::AVX2, 8}, {simd::Set::AVX512, 16}};
   for (const Case &c : cases) {
     const std::vector<uint8_t> input = encoded(c.picture, kPixelFormatBGRA_8);
     const int32_t width = c.picture.width, height = c.picture.height;
     const int32_t rowBytes = 4 * width;
-    for (const auto &s : sets) {
-      if (!simd::processorHas(s.set))
+    for (simd::Set set : simd::kVectorSets) {
+      const HXFilter::VectorRowTwin *twin = HXFilter::vectorRowTwin(set);
+      if (twin == nullptr || !simd::processorHas(set))
         continue;
-      rgbcurves_test::capInstructionSet(s.set);
-      const std::string where = std::string(c.name) + ", " + simd::nameOf(s.set);
+      rgbcurves_test::capInstructionSet(set);
+      const std::string where = std::string(c.name) + ", " + simd::nameOf(set);
       std::vector<float> row(4 * static_cast<size_t>(width));
       const HXFilter::FrameRegion region{input.data(), rowBytes, kPixelFormatBGRA_8,
                                          nullptr,      rowBytes, kPixelFormatBGRA_8,
@@ -489,7 +487,7 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
         plan.correctRow()(row.data(), row.data(), plan.maskRow(y), width, plan.correction());
       }
       // The pixels the rows hand the vector kernel: each row's whole groups of lanes.
-      const int64_t grouped = static_cast<int64_t>(height) * (width - width % s.lanes);
+      const int64_t grouped = static_cast<int64_t>(height) * (width - width % twin->lanes);
       if (c.paysToTheEnd) {
         EXPECT_EQ(cache->asked, grouped) << where;
       } else {
