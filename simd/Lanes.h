@@ -18,11 +18,12 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#elif defined(__aarch64__)
-#include <arm_neon.h>
 #else
 #include <cfenv>
 #include <cmath>
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 #endif
 
 namespace simd {
@@ -230,10 +231,9 @@ template <class M, class Code> inline M widen(const Code *p) {
 #elif defined(__aarch64__)
   static_assert(sizeof(M) == 16);
   if constexpr (sizeof(Code) == 1) {
-    uint8x8_t bytes = vdup_n_u8(0);
-    bytes = vreinterpret_u8_u32(
-        vld1_lane_u32(reinterpret_cast<const uint32_t *>(static_cast<const void *>(p)),
-                      vreinterpret_u32_u8(bytes), 0));
+    uint32_t four;
+    __builtin_memcpy(&four, p, sizeof four);
+    const uint8x8_t bytes = vreinterpret_u8_u32(vdup_n_u32(four));
     return (M)vmovl_u16(vget_low_u16(vmovl_u8(bytes)));
   } else {
     return (M)vmovl_u16(vld1_u16(p));
@@ -404,12 +404,11 @@ template <class V, class M> inline V shuffle(V a, V b, M mask) {
 }
 
 // Whether the floating-point unit rounds to nearest, ties to even: read from MXCSR on x86 (the
-// x87 control word that fegetround reads there does not govern SSE), from FPCR on aarch64.
+// x87 control word that fegetround reads there does not govern SSE); elsewhere, FPCR on
+// aarch64 among them, the C library's reading of the one control word.
 inline bool roundsToNearest() {
 #if defined(__x86_64__)
   return (_mm_getcsr() & _MM_ROUND_MASK) == _MM_ROUND_NEAREST;
-#elif defined(__aarch64__)
-  return ((__builtin_aarch64_get_fpcr() >> 22) & 3) == 0;
 #else
   return std::fegetround() == FE_TONEAREST;
 #endif

@@ -140,24 +140,28 @@ TEST(RowKernelTwins, ThePlainSwitchChoosesThePath) {
   IR_TestForcePlainPath(before);
 }
 
+// The library's C switch: each cap gives its own set where the processor has it, the widest
+// one uncapped, the plain kernels under a cap of 0 or while forced.
 TEST(RowKernelTwins, TheCapNarrowsTheKernelSet) {
   const int32_t before = IR_TestPlainPathForced();
   IR_TestForcePlainPath(0);
-  const bool avx2 = simd::processorHas(simd::Set::AVX2);
-  const bool avx512 = simd::processorHas(simd::Set::AVX512);
-  const simd::Set widest = avx512 ? simd::Set::AVX512
-                           : avx2 ? simd::Set::AVX2
-                                  : simd::Set::Baseline;
+  simd::Set widest = simd::Set::Plain;
+  for (simd::Set set : simd::kVectorSets) {
+    if (!simd::processorHas(set))
+      continue;
+    widest = set;
+    IR_TestCapInstructionSet(static_cast<int32_t>(set));
+    EXPECT_EQ(simd::moduleSwitch().chosen(), set) << simd::nameOf(set);
+  }
+  IR_TestCapInstructionSet(static_cast<int32_t>(simd::kWidest));
   EXPECT_EQ(simd::moduleSwitch().chosen(), widest);
-  IR_TestCapInstructionSet(1);
-  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Baseline);
   IR_TestCapInstructionSet(0);
   EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
-  IR_TestCapInstructionSet(3);
+  IR_TestCapInstructionSet(static_cast<int32_t>(simd::kWidest));
   IR_TestForcePlainPath(1);
   EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
   IR_TestForcePlainPath(before);
-  EXPECT_EQ(IR_TestInstructionSetCap(), 3);
+  EXPECT_EQ(IR_TestInstructionSetCap(), static_cast<int32_t>(simd::kWidest));
 }
 
 } // namespace

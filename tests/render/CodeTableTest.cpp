@@ -136,7 +136,7 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
           EXPECT_TRUE(tabled == plain) << where;
           EXPECT_TRUE(inPlace == plain) << where << ", in place";
         }
-        rgbcurves_test::capInstructionSet(simd::Set::AVX512);
+        rgbcurves_test::capInstructionSet(simd::kWidest);
       }
     }
   }

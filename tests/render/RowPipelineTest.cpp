@@ -437,7 +437,7 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
             rgbcurves_test::capInstructionSet(isa);
             renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
                                   picture.width, picture.height, &settings.record);
-            rgbcurves_test::capInstructionSet(simd::Set::AVX512);
+            rgbcurves_test::capInstructionSet(simd::kWidest);
             EXPECT_TRUE(cached == plain) << name << ", " << simd::nameOf(isa);
           }
         }
@@ -497,7 +497,7 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
         EXPECT_LT(2 * cache->answered, cache->asked) << where;
       }
     }
-    rgbcurves_test::capInstructionSet(simd::Set::AVX512);
+    rgbcurves_test::capInstructionSet(simd::kWidest);
   }
 }
 
@@ -617,7 +617,7 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
           EXPECT_TRUE(fast == plain) << where;
           EXPECT_TRUE(inPlace == plain) << where << ", in place";
         }
-        rgbcurves_test::capInstructionSet(simd::Set::AVX512);
+        rgbcurves_test::capInstructionSet(simd::kWidest);
       }
     }
   }
