@@ -82,11 +82,14 @@ template <class L> inline Floats codesToFloats(Ints codes, bool nearest) {
 
 template <class L> inline Group load(const typename L::T *p, bool nearest) {
   Group q;
-  for (int i = 0; i < 4; ++i) {
-    if constexpr (L::Ch0::kIsFloat)
+  if constexpr (L::Ch0::kIsFloat) {
+    for (int i = 0; i < 4; ++i)
       q.p[i] = simd::load<Floats>(p + kLanes * i);
-    else
-      q.p[i] = codesToFloats<L>(simd::widen<Ints>(p + kLanes * i), nearest);
+  } else {
+    Ints codes[4];
+    simd::widen(p, codes);
+    for (int i = 0; i < 4; ++i)
+      q.p[i] = codesToFloats<L>(codes[i], nearest);
   }
   return q;
 }
@@ -186,7 +189,12 @@ template <class L> inline void store(const Group &q, typename L::T *p, bool near
       for (int i = 0; i < 4; ++i)
         c[i] = quantise<L>(q.p[i]);
     }
-    simd::narrow(c, p);
+    // With an offset the clamps keep every code in range; without, NaN and negative values
+    // are left to the narrowing's clamp (quantiseSingle).
+    if constexpr (kHasOffset<L>)
+      simd::narrow(c, p);
+    else
+      simd::narrowClamped(c, p);
   }
 }
 

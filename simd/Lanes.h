@@ -247,15 +247,44 @@ template <class M, class Code> inline M widen(const Code *p) {
   (void)n;
 }
 
-// Four vectors of codes narrowed to memory in order (4·kCount<M> codes), each saturated to
-// 0..255 (Code uint8_t) or 0..65535 (uint16_t): below 0, 0x80000000 among them, gives 0.
-template <class M, class Code> inline void narrow(const M (&codes)[4], Code *p) {
+// 4·kCount<M> codes from memory into four vectors, in order: as widen four times, SSE2's in
+// fewer loads and unpacks.
+template <class M, class Code> inline void widen(const Code *p, M (&wide)[4]) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(M) == 16) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i words[2];
+    if constexpr (sizeof(Code) == 1) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      words[0] = _mm_unpacklo_epi8(bytes, zero);
+      words[1] = _mm_unpackhi_epi8(bytes, zero);
+    } else {
+      words[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      words[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    }
+    for (int i = 0; i < 2; ++i) {
+      wide[2 * i] = (M)_mm_unpacklo_epi16(words[i], zero);
+      wide[2 * i + 1] = (M)_mm_unpackhi_epi16(words[i], zero);
+    }
+    return;
+  }
+#endif
+  for (int i = 0; i < 4; ++i)
+    wide[i] = widen<M>(p + lanes::kCount<M> * i);
+}
+
+// Four vectors of codes narrowed to memory in order (4·kCount<M> codes). With Clamp each code
+// is saturated to 0..255 (Code uint8_t) or 0..65535 (uint16_t), below 0 (0x80000000 among
+// them) giving 0; without, every code must be within that range already, which spares SSE2's
+// 16-bit form two operations.
+template <bool Clamp, class M, class Code> inline void narrowCodes(const M (&codes)[4], Code *p) {
   static_assert(sizeof(lanes::Lane<M>) == 4 && (sizeof(Code) == 1 || sizeof(Code) == 2));
 #if defined(__x86_64__)
   if constexpr (sizeof(M) == 64) {
     for (int i = 0; i < 4; ++i) {
-      const __m512i positive =
-          _mm512_maskz_max_epi32(0xFFFF, (__m512i)codes[i], _mm512_setzero_si512());
+      __m512i positive = (__m512i)codes[i];
+      if constexpr (Clamp)
+        positive = _mm512_maskz_max_epi32(0xFFFF, positive, _mm512_setzero_si512());
       if constexpr (sizeof(Code) == 1)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(p + 16 * i),
                          _mm512_maskz_cvtusepi32_epi8(0xFFFF, positive));
@@ -290,7 +319,9 @@ template <class M, class Code> inline void narrow(const M (&codes)[4], Code *p) 
       const __m128i zero = _mm_setzero_si128();
       const __m128i shift32 = _mm_set1_epi32(32768), shift16 = _mm_set1_epi16(-32768);
       const auto shifted = [&](__m128i c) {
-        return _mm_sub_epi32(_mm_and_si128(c, _mm_cmpgt_epi32(c, zero)), shift32);
+        if constexpr (Clamp)
+          c = _mm_and_si128(c, _mm_cmpgt_epi32(c, zero));
+        return _mm_sub_epi32(c, shift32);
       };
       for (int i = 0; i < 2; ++i) {
         const __m128i words =
@@ -319,6 +350,13 @@ template <class M, class Code> inline void narrow(const M (&codes)[4], Code *p) 
       p[i * lanes::kCount<M> + k] = static_cast<Code>(c < 0 ? 0 : c > highest ? highest : c);
     }
 #endif
+}
+
+template <class M, class Code> inline void narrow(const M (&codes)[4], Code *p) {
+  narrowCodes<false>(codes, p);
+}
+template <class M, class Code> inline void narrowClamped(const M (&codes)[4], Code *p) {
+  narrowCodes<true>(codes, p);
 }
 
 // Whether each lane is an odd multiple of 0.5: NaN and the infinities are not.
