@@ -79,17 +79,16 @@ HX_IMAGING_API void IR_FreeTransientMemoryBlock(void *handle, void *releaseCooki
 HX_IMAGING_API int32_t IR_TestTransientBlocksHeld(void);
 HX_IMAGING_API void IR_TestFailTransientAllocation(int32_t k);
 
-/* For tests and benchmarks: force (non-zero) or release (0) the plain path, and whether it
- * is forced. One switch for the library's plain row kernels and the effect's plain rows,
- * which ask it; the fast paths give the same bits, and the switch is there to show it. It
- * may be flipped between calls from any thread. The library reads no environment. */
+/* For tests and benchmarks: force (non-zero) or release (0) the plain row kernels, and whether
+ * they are forced. The fast kernels give the same bits; the switch is there to show it. It
+ * may be flipped between calls from any thread. The library reads no environment. The
+ * effect holds a switch of its own, which its tests set beside this one. */
 HX_IMAGING_API void IR_TestForcePlainPath(int32_t force);
 HX_IMAGING_API int32_t IR_TestPlainPathForced(void);
 
-/* For tests and benchmarks: the widest instruction set the fast paths may choose, of the
- * library's row kernels and the effect's vector rows (which ask it): 0 none (the plain
- * kernels), 1 the SSE2 baseline, 2 AVX2, 3 AVX-512, the default. A processor without a set
- * never gets it, whatever the cap. */
+/* For tests and benchmarks: the widest instruction set the row kernels may choose: 0 none
+ * (the plain kernels), 1 the baseline (SSE2 on x86-64, NEON on aarch64), 2 AVX2, 3 AVX-512,
+ * the default. A processor without a set never gets it, whatever the cap. */
 HX_IMAGING_API void IR_TestCapInstructionSet(int32_t widest);
 HX_IMAGING_API int32_t IR_TestInstructionSetCap(void);
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simd/InstructionSet.h"
+
 namespace hximaging {
 
 // Converts width pixels of one row; source and destination do not overlap.
@@ -20,33 +22,23 @@ struct RowSet {
 
 enum class Path { Plain, Fast };
 
-// The kernel sets: the plain kernels, and the fast twins built for each instruction set in
-// translation units of their own with that set's flags.
-enum class KernelSet : int32_t { Plain = 0, Baseline = 1, AVX2 = 2, AVX512 = 3 };
-inline constexpr int kKernelSets = 4;
 inline constexpr int kRowSetCount = 8;
 
-// One table of the eight formats per kernel set, each in its own file (RowsPlain.cpp,
-// RowsBaseline.cpp, RowsAVX2.cpp, RowsAVX512.cpp).
-extern const RowSet kPlainRowSets[kRowSetCount];
-extern const RowSet kBaselineRowSets[kRowSetCount];
-extern const RowSet kAVX2RowSets[kRowSetCount];
-extern const RowSet kAVX512RowSets[kRowSetCount];
+// The eight formats' conversions of one kernel set.
+struct RowSetTable {
+  RowSet sets[kRowSetCount];
+};
 
-// Null when the number is none of the eight.
-const RowSet *findRowSet(int32_t number, KernelSet set);
-// The plain kernels, or the fast ones of the chosen set.
+// The plain kernels (RowsPlain.cpp); the vector twins are built once per instruction set
+// (RowsTwin.cpp) and looked up by RowSelection.cpp.
+extern const RowSetTable kPlainRowSets;
+
+// Null when the number is none of the eight, or when no twin is built for the set.
+const RowSet *findRowSet(int32_t number, simd::Set set);
+// The plain kernels, or the twins of the set the library's switch has chosen.
 const RowSet *findRowSet(int32_t number, Path path);
 
-// The fast path unless IR_TestForcePlainPath has forced the plain one (PlainPath.cpp).
-bool plainPathForced();
+// The fast path unless the library's switch (IR_TestForcePlainPath) forces the plain one.
 Path chosenPath();
-
-// Whether this processor runs the set's kernels.
-bool processorHas(KernelSet set);
-// The widest set the processor has within IR_TestCapInstructionSet's cap; Plain when the
-// plain path is forced. The compiler's feature query is a cached read, so this is asked per
-// call.
-KernelSet chosenKernelSet();
 
 } // namespace hximaging

@@ -5,6 +5,6 @@
 
 namespace hximaging {
 
-const RowSet kPlainRowSets[kRowSetCount] = HX_IMAGING_ROW_SETS(hximaging);
+const RowSetTable kPlainRowSets = {HX_IMAGING_ROW_SETS(hximaging)};
 
 } // namespace hximaging

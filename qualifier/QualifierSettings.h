@@ -8,8 +8,8 @@ namespace HXFilter {
 struct QualifierSettings;
 
 // A mask kernel: the pixel's mask weight from its luma, Cb and Cr.
-using QualifierKernel = float (*)(const float* luma, const float* cb, const float* cr,
-                                  const QualifierSettings* settings);
+using QualifierKernel = float (*)(const float *luma, const float *cb, const float *cr,
+                                  const QualifierSettings *settings);
 
 // One bit of the kernel index each.
 enum KernelSwitch : uint32_t {

@@ -6,9 +6,18 @@
 #include <utility>
 
 #include "imaging/ImageConversion.h"
-#include "render/CodeTableAVX2.h"
+#include "simd/Twins.h"
 
 namespace HXFilter {
+
+RGBCURVES_SIMD_DECLARE_TWINS(CodeTableTwin, kCodeTableTwin)
+
+ByteLookup byteLookupFor(simd::Set set) {
+  static const simd::Twin<CodeTableTwin> twins[] =
+      RGBCURVES_SIMD_TWINS(CodeTableTwin, HXFilter, kCodeTableTwin);
+  const CodeTableTwin *twin = simd::twinFor(twins, set);
+  return twin != nullptr ? twin->lookUpBytes : nullptr;
+}
 
 namespace {
 
@@ -108,7 +117,7 @@ bool codeTablePays(PixelFormatCode format, int64_t pixels) {
 
 bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
                       const RowCorrection &correction, float *workingRow, int32_t chunk,
-                      InstructionSet set) {
+                      simd::Set set) {
   format_ = 0;
   codes16_.reset();
   blueGreen8_.reset();
@@ -124,16 +133,17 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     keepAlpha8_ = true;
     for (int32_t k = 0; k <= codeMax; ++k) {
       for (int c = 0; c < 4; ++c) {
-        runs8_[c][k / 16][k % 16] = runs8_[c][k / 16][16 + k % 16] = codes[4 * k + c];
+        for (int copy = 0; copy < kRunBytes; copy += 16)
+          runs8_[c][k / 16][copy + k % 16] = codes[4 * k + c];
         pixels8_[c][k] = static_cast<uint32_t>(codes[4 * k + c]) << (8 * c);
       }
       keepAlpha8_ = keepAlpha8_ && codes[4 * k + 3] == k;
     }
-    // AVX2 looks the bytes up in registers, 32 pixels at a time. Without it, and with alpha
+    // Sets with a byte table lookup look the bytes up in registers. Without one, and with alpha
     // kept, blue and green share one table of every pair of codes (128 KiB, which the core's
     // second-level cache holds), so a pixel takes two lookups.
-    vector8_ = set >= InstructionSet::AVX2 && processorHas(InstructionSet::AVX2);
-    if (keepAlpha8_ && !vector8_) {
+    lookUpBytes_ = byteLookupFor(set);
+    if (keepAlpha8_ && lookUpBytes_ == nullptr) {
       blueGreen8_.reset(new (std::nothrow) uint16_t[65536]);
       if (blueGreen8_) {
         for (int32_t g = 0; g < 256; ++g)
@@ -179,15 +189,13 @@ void CodeTable::applyRow(const void *source, void *destination, int32_t width) c
   if (format_ == kPixelFormatBGRA_8) {
     const auto *in = static_cast<const uint8_t *>(source);
     auto *out = static_cast<uint8_t *>(destination);
-#if defined(__x86_64__)
-    if (vector8_) {
-      const int32_t done = avx2::lookUpBytes(runs8_, keepAlpha8_, in, out, width);
+    if (lookUpBytes_ != nullptr) {
+      const int32_t done = lookUpBytes_(runs8_, keepAlpha8_, in, out, width);
       const std::size_t at = 4 * static_cast<std::size_t>(done);
       in += at;
       out += at;
       width -= done;
     }
-#endif
     if (blueGreen8_)
       lookUp8Paired(blueGreen8_.get(), pixels8_[2], in, out, width);
     else

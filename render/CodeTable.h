@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "interface/HostInterface.h"
+#include "render/CodeTableLookup.h"
 #include "render/CorrectRow.h"
-#include "render/InstructionSet.h"
+#include "simd/InstructionSet.h"
 
 namespace HXFilter {
 
@@ -30,7 +31,7 @@ public:
   // of room). False, with nothing held, when the heap has no room for a 16-bit table. The
   // lookups use the widest of set's vector forms there are.
   bool build(PixelFormatCode format, CorrectRowFunction correctRow, const RowCorrection &correction,
-             float *workingRow, int32_t chunk, InstructionSet set);
+             float *workingRow, int32_t chunk, simd::Set set);
 
   // width pixels of the format from source into destination, which may be the same row.
   void applyRow(const void *source, void *destination, int32_t width) const;
@@ -41,10 +42,10 @@ private:
   // little-endian pixel word; keepAlpha8_ when alpha's entries are the codes themselves.
   uint32_t pixels8_[4][256] = {};
   bool keepAlpha8_ = false;
-  // The same entries as bytes for the AVX2 lookup (vector8_): [channel][j] is the entries of
-  // codes 16 j .. 16 j + 15, twice over.
-  alignas(32) uint8_t runs8_[4][16][32] = {};
-  bool vector8_ = false;
+  // The same entries as bytes for the lookup in registers (lookUpBytes_, where the set has
+  // one): [channel][j] is the entries of codes 16 j .. 16 j + 15, repeated.
+  alignas(kRunBytes) CodeRuns runs8_ = {};
+  ByteLookup lookUpBytes_ = nullptr;
   // With alpha kept: entry b | g << 8 is the output blue and green of that pair of codes.
   std::unique_ptr<uint16_t[]> blueGreen8_;
   // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_.

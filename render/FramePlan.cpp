@@ -7,7 +7,6 @@
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/CurveEvaluation.h"
 #include "render/MaskPlane.h"
-#include "render/PlainRows.h"
 #include "render/VectorRowSelection.h"
 
 namespace HXFilter {
@@ -73,7 +72,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   correction_ = RowCorrection{curves[0], curves[1], curves[2], curves[3], qualifier.selectKernel(),
                               &qualifier};
 
-  const bool plainRows = plainRowsForced();
+  const bool plainRows = simd::moduleSwitch().plainForced();
   const int64_t pixels = static_cast<int64_t>(region.width) * static_cast<int64_t>(region.height);
   bool ascending = true;
   for (const CurveRef &curve : curves)
@@ -81,10 +80,10 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   const CurvePath evaluated =
       ascending && !plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
   // The widest vector rows the processor has, for curves of ascending points.
-  const InstructionSet widest = plainRows ? InstructionSet::Plain : chosenInstructionSet();
+  const simd::Set widest = plainRows ? simd::Set::Plain : simd::moduleSwitch().chosen();
   // Whether the vector rows can compute this kernel's weights lane by lane, should the
   // weights come from the kernel.
-  const bool kernelInLanes = widest != InstructionSet::Plain &&
+  const bool kernelInLanes = widest != simd::Set::Plain &&
                              evaluated == CurvePath::EvaluatedAscending &&
                              vectorKernelSettings(qualifier, &vectorKernel_);
 
@@ -130,14 +129,14 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   }
 
   const OutputMode mode = outputModeOf(settings.viewMode);
-  const auto evaluatedRow = [&](InstructionSet *set) {
+  const auto evaluatedRow = [&](simd::Set *set) {
     if (evaluated == CurvePath::EvaluatedAscending) {
       if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, evaluated)) {
         *set = widest;
         return row;
       }
     }
-    *set = InstructionSet::Plain;
+    *set = simd::Set::Plain;
     return selectCorrectRow(mode, weights, evaluated);
   };
 
@@ -146,7 +145,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   if (!plainRows && weights == WeightSource::Constant && mode != OutputMode::Luma &&
       region.sourceFormat == region.destinationFormat &&
       codeTablePays(region.sourceFormat, pixels)) {
-    InstructionSet set = InstructionSet::Plain;
+    simd::Set set = simd::Set::Plain;
     const CorrectRowFunction chainRow = evaluatedRow(&set);
     if (codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
                          widest)) {
@@ -177,7 +176,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
                         region.width);
   }
   route_ = FrameRoute::Rows;
-  instructionSet_ = InstructionSet::Plain;
+  instructionSet_ = simd::Set::Plain;
   if (curvePath == evaluated) {
     correctRow_ = evaluatedRow(&instructionSet_);
   } else if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, curvePath)) {
@@ -186,7 +185,7 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   } else {
     correctRow_ = selectCorrectRow(mode, weights, curvePath);
   }
-  if (vectorKernel && instructionSet_ != InstructionSet::Plain) {
+  if (vectorKernel && instructionSet_ != simd::Set::Plain) {
     correction_.vectorKernel = &vectorKernel_;
     correction_.kernelCache = laneCache;
   }

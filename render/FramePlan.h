@@ -12,9 +12,9 @@
 #include "render/CurveCorrectorSettings.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
-#include "render/InstructionSet.h"
 #include "render/KernelCache.h"
 #include "render/VectorKernelSettings.h"
+#include "simd/InstructionSet.h"
 
 namespace HXFilter {
 
@@ -48,7 +48,7 @@ public:
 
   FrameRoute route() const { return route_; }
   // The instruction set of the frame's row function (Plain for the scalar rows).
-  InstructionSet instructionSet() const { return instructionSet_; }
+  simd::Set instructionSet() const { return instructionSet_; }
   CorrectRowFunction correctRow() const { return correctRow_; }
   const RowCorrection &correction() const { return correction_; }
   // Row y of the softened mask, or null when the weights do not come from it.
@@ -57,7 +57,7 @@ public:
 
 private:
   FrameRoute route_ = FrameRoute::Rows;
-  InstructionSet instructionSet_ = InstructionSet::Plain;
+  simd::Set instructionSet_ = simd::Set::Plain;
   CorrectRowFunction correctRow_ = nullptr;
   RowCorrection correction_{};
   int32_t width_ = 0;

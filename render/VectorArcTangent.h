@@ -11,11 +11,9 @@
 // (VectorArcTangentCheck.h); the vector rows use them only when they do.
 //
 // Included by VectorRows.h, whose translation unit names the instruction set's namespace
-// (HX_VECTOR_NAMESPACE): the vector types are template parameters, so this header defines no
+// (RGBCURVES_SIMD_NS): the vector types are template parameters, so this header defines no
 // type of its own.
 #pragma once
-
-#include <immintrin.h>
 
 #include <cmath>
 #include <cstddef>
@@ -23,8 +21,9 @@
 #include <utility>
 
 #include "qualifier/ArcTangent.h"
+#include "simd/Lanes.h"
 
-namespace HXFilter::HX_VECTOR_NAMESPACE {
+namespace HXFilter::RGBCURVES_SIMD_NS {
 
 namespace {
 
@@ -41,16 +40,6 @@ template <class F> inline F constant(uint32_t bits) {
   return splatBits<F>(bits, std::make_index_sequence<sizeof(F) / sizeof(float)>{});
 }
 } // namespace arc
-
-// Whether any lane of the mask is set.
-template <class M> inline bool anyLane(M m) {
-  if constexpr (sizeof(M) == 16)
-    return _mm_movemask_ps((__m128)m) != 0;
-  else if constexpr (sizeof(M) == 32)
-    return _mm256_movemask_ps((__m256)m) != 0;
-  else
-    return _mm512_test_epi32_mask((__m512i)m, (__m512i)m) != 0;
-}
 
 template <class F, class M> F arcTangent(F y, F x) {
   using namespace arc;
@@ -121,7 +110,7 @@ template <class F, class M> F arcTangent(F y, F x) {
   result = zeroY ? zeroYResult : (zeroX ? zeroXResult : result);
 
   const M scalar = ~(ordinary | zeroY | zeroX);
-  if (anyLane(scalar)) {
+  if (simd::anyLane(scalar)) {
     for (std::size_t k = 0; k < sizeof(F) / sizeof(float); ++k) {
       if (scalar[k])
         result[k] = HXFilter::arcTangent(y[k], x[k]);
@@ -132,4 +121,4 @@ template <class F, class M> F arcTangent(F y, F x) {
 
 } // namespace
 
-} // namespace HXFilter::HX_VECTOR_NAMESPACE
+} // namespace HXFilter::RGBCURVES_SIMD_NS

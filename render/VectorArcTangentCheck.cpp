@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "qualifier/ArcTangent.h"
-#include "render/InstructionSet.h"
+#include "render/VectorRowSelection.h"
 
 namespace HXFilter {
 
@@ -19,13 +19,11 @@ using ArcTangents = void (*)(const float *, const float *, float *, std::size_t)
 class Checker {
 public:
   Checker() {
-#if defined(__x86_64__)
-    sets_[count_++] = &baseline::arcTangents;
-    if (processorHas(InstructionSet::AVX2))
-      sets_[count_++] = &avx2::arcTangents;
-    if (processorHas(InstructionSet::AVX512))
-      sets_[count_++] = &avx512::arcTangents;
-#endif
+    for (simd::Set set : simd::kVectorSets) {
+      const VectorRowTwin *twin = vectorRowTwin(set);
+      if (twin != nullptr && simd::processorHas(set))
+        sets_[count_++] = twin->arcTangents;
+    }
   }
 
   void add(float y, float x) {

@@ -10,17 +10,6 @@
 
 namespace HXFilter {
 
-// y[i], x[i] → arcTangent(y[i], x[i]) for i < n, in the vector lanes of one instruction set.
-namespace baseline {
-void arcTangents(const float *y, const float *x, float *out, std::size_t n);
-}
-namespace avx2 {
-void arcTangents(const float *y, const float *x, float *out, std::size_t n);
-}
-namespace avx512 {
-void arcTangents(const float *y, const float *x, float *out, std::size_t n);
-}
-
 // The answer of the check made at load time.
 bool vectorArcTangentAgrees();
 

@@ -1,61 +1,36 @@
 #include "render/VectorRowSelection.h"
 
+#include "simd/Twins.h"
+
 namespace HXFilter {
 
-CorrectRowFunction vectorRowFor(InstructionSet set, [[maybe_unused]] OutputMode mode,
-                                [[maybe_unused]] WeightSource weights,
-                                [[maybe_unused]] CurvePath curves) {
-#if defined(__x86_64__)
-  switch (set) {
-  case InstructionSet::Baseline:
-    return baseline::selectVectorRow(mode, weights, curves);
-  case InstructionSet::AVX2:
-    return avx2::selectVectorRow(mode, weights, curves);
-  case InstructionSet::AVX512:
-    return avx512::selectVectorRow(mode, weights, curves);
-  case InstructionSet::Plain:
-    break;
-  }
-#else
-  (void)set; // the vector rows are x86's
-#endif
-  return nullptr;
+RGBCURVES_SIMD_DECLARE_TWINS(VectorRowTwin, kVectorRowTwin)
+
+namespace {
+
+const simd::Twin<VectorRowTwin> kTwins[] =
+    RGBCURVES_SIMD_TWINS(VectorRowTwin, HXFilter, kVectorRowTwin);
+
+} // namespace
+
+const VectorRowTwin *vectorRowTwin(simd::Set set) {
+  return simd::twinFor(kTwins, set);
 }
 
-CurveMemoLearner vectorMemoLearnerFor(InstructionSet set) {
-#if defined(__x86_64__)
-  switch (set) {
-  case InstructionSet::Baseline:
-    return &baseline::learnMemoValues;
-  case InstructionSet::AVX2:
-    return &avx2::learnMemoValues;
-  case InstructionSet::AVX512:
-    return &avx512::learnMemoValues;
-  case InstructionSet::Plain:
-    break;
-  }
-#else
-  (void)set; // the vector rows are x86's
-#endif
-  return nullptr;
+CorrectRowFunction vectorRowFor(simd::Set set, OutputMode mode, WeightSource weights,
+                                CurvePath curves) {
+  const VectorRowTwin *twin = vectorRowTwin(set);
+  return twin != nullptr ? twin->selectVectorRow(mode, weights, curves) : nullptr;
 }
 
-MaskRowFunction vectorMaskRowFor(InstructionSet set) {
-#if defined(__x86_64__)
-  switch (set) {
-  case InstructionSet::Baseline:
-    return &baseline::maskRowFromVUYA;
-  case InstructionSet::AVX2:
-    return &avx2::maskRowFromVUYA;
-  case InstructionSet::AVX512:
-    return &avx512::maskRowFromVUYA;
-  case InstructionSet::Plain:
-    break;
-  }
-#else
-  (void)set; // the vector rows are x86's
-#endif
-  return &MaskRowFromVUYA;
+CurveMemoLearner vectorMemoLearnerFor(simd::Set set) {
+  const VectorRowTwin *twin = vectorRowTwin(set);
+  return twin != nullptr ? twin->learnMemoValues : nullptr;
+}
+
+MaskRowFunction vectorMaskRowFor(simd::Set set) {
+  const VectorRowTwin *twin = vectorRowTwin(set);
+  return twin != nullptr ? twin->maskRowFromVUYA : &MaskRowFromVUYA;
 }
 
 } // namespace HXFilter

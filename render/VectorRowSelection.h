@@ -3,51 +3,41 @@
 // (CurvePath::EvaluatedAscending); the memo paths take any curves.
 #pragma once
 
+#include <cstddef>
+
 #include "render/CorrectRow.h"
 #include "render/CurveMemo.h"
-#include "render/InstructionSet.h"
+#include "simd/InstructionSet.h"
 
 namespace HXFilter {
-
-namespace baseline {
-CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves);
-void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
-                     const float *values, int32_t stride, int32_t count);
-} // namespace baseline
-namespace avx2 {
-CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves);
-void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
-                     const float *values, int32_t stride, int32_t count);
-} // namespace avx2
-namespace avx512 {
-CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurvePath curves);
-void learnMemoValues(CurvePath path, float *memo, const CurveRef &channel, const CurveRef &master,
-                     const float *values, int32_t stride, int32_t count);
-} // namespace avx512
-
-// The row of the set for the mode, weights and curve path; null for InstructionSet::Plain and
-// for CurvePath::Evaluated.
-CorrectRowFunction vectorRowFor(InstructionSet set, OutputMode mode, WeightSource weights,
-                                CurvePath curves);
-
-// The memo learner of the set (a CurveMemoLearner, for curves of ascending points); null for
-// InstructionSet::Plain.
-CurveMemoLearner vectorMemoLearnerFor(InstructionSet set);
 
 // MaskRowFromVUYA with the weights computed lane by lane (RowCorrection::vectorKernel).
 using MaskRowFunction = void (*)(const float *in, float *weights, int32_t width,
                                  const RowCorrection &correction);
-namespace baseline {
-void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c);
-}
-namespace avx2 {
-void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c);
-}
-namespace avx512 {
-void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c);
-}
 
-// The set's mask row; MaskRowFromVUYA itself for InstructionSet::Plain.
-MaskRowFunction vectorMaskRowFor(InstructionSet set);
+// The entry points of one set's vector rows.
+struct VectorRowTwin {
+  int32_t lanes; // pixels per group
+  CorrectRowFunction (*selectVectorRow)(OutputMode mode, WeightSource weights, CurvePath curves);
+  CurveMemoLearner learnMemoValues;
+  MaskRowFunction maskRowFromVUYA;
+  // y[i], x[i] → atan2f(y[i], x[i]) for i < n, in the set's lanes (VectorArcTangentCheck.h).
+  void (*arcTangents)(const float *y, const float *x, float *out, std::size_t n);
+};
+
+// Null for simd::Set::Plain and for a set this architecture does not build.
+const VectorRowTwin *vectorRowTwin(simd::Set set);
+
+// The row of the set for the mode, weights and curve path; null for simd::Set::Plain and for
+// CurvePath::Evaluated.
+CorrectRowFunction vectorRowFor(simd::Set set, OutputMode mode, WeightSource weights,
+                                CurvePath curves);
+
+// The memo learner of the set (a CurveMemoLearner, for curves of ascending points); null for
+// simd::Set::Plain.
+CurveMemoLearner vectorMemoLearnerFor(simd::Set set);
+
+// The set's mask row; MaskRowFromVUYA itself for simd::Set::Plain.
+MaskRowFunction vectorMaskRowFor(simd::Set set);
 
 } // namespace HXFilter

@@ -1,9 +1,9 @@
-// The body of the vector rows, compiled once per instruction set: each translation unit that
-// includes it defines HX_VECTOR_NAMESPACE and HX_VECTOR_LANES and has its own target flags.
-// Everything here has internal linkage or lives in that namespace, so no function built for
-// a wide set can stand in for another unit's.
+// The body of the vector rows, compiled once per instruction set (VectorRowsTwin.cpp, built
+// with each set's flags and RGBCURVES_SIMD_NS naming it), as many lanes as the set's vectors
+// hold floats. Everything here has internal linkage or lives in that namespace, so no function
+// built for a wide set can stand in for another unit's.
 //
-// A row goes HX_VECTOR_LANES pixels at a time through the same operations as the plain row,
+// A row goes kLanes pixels at a time through the same operations as the plain row,
 // in the same order and precision, lane by lane: the luma and chroma, the curves of points in
 // ascending X (the interval found by counting, as PointOrder::Ascending), the double-precision
 // step of the spline, the divisions, the blend. The last width % lanes pixels take the plain
@@ -12,15 +12,13 @@
 // rows do, and the lanes the memos do not answer take the plain lookup itself, one by one.
 #pragma once
 
-#if !defined(HX_VECTOR_NAMESPACE) || !defined(HX_VECTOR_LANES)
-#error "define HX_VECTOR_NAMESPACE and HX_VECTOR_LANES before including VectorRows.h"
+#if !defined(RGBCURVES_SIMD_NS)
+#error "VectorRows.h is built once per instruction set, with RGBCURVES_SIMD_NS naming it"
 #endif
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include <immintrin.h>
 #include <utility>
 
 #include "render/CorrectRow.h"
@@ -29,12 +27,13 @@
 #include "render/VectorArcTangent.h"
 #include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
+#include "simd/Lanes.h"
 
-namespace HXFilter::HX_VECTOR_NAMESPACE {
+namespace HXFilter::RGBCURVES_SIMD_NS {
 
 namespace {
 
-constexpr int kLanes = HX_VECTOR_LANES;
+constexpr int kLanes = simd::kNativeFloats;
 typedef float Floats __attribute__((vector_size(4 * kLanes)));
 typedef int32_t Masks __attribute__((vector_size(4 * kLanes)));
 typedef double Doubles __attribute__((vector_size(8 * kLanes)));
@@ -138,18 +137,8 @@ constexpr Masks interleaveMask(int32_t from, std::index_sequence<K...>) {
 constexpr Masks kInterleaveLow = interleaveMask(0, std::make_index_sequence<kLanes>{});
 constexpr Masks kInterleaveHigh = interleaveMask(kLanes / 2, std::make_index_sequence<kLanes>{});
 
-// Lane k of the result is element mask[k] of a and b side by side. Clang has no
-// __builtin_shuffle (the fuzzing build uses it): there the lanes are picked one by one, the
-// same moves.
 inline Floats shuffle(Floats a, Floats b, Masks mask) {
-#if defined(__clang__)
-  Floats picked;
-  for (int k = 0; k < kLanes; ++k)
-    picked[k] = mask[k] < kLanes ? a[mask[k]] : b[mask[k] - kLanes];
-  return picked;
-#else
-  return __builtin_shuffle(a, b, mask);
-#endif
+  return simd::shuffle(a, b, mask);
 }
 
 // kLanes pixels of four channels each, as four vectors of one channel each.
@@ -185,33 +174,18 @@ inline void storePixels(const Channels &ch, float *p) {
 // and its branches on the settings taken once; the conversions and the square root are the
 // same instructions in vector form, the arc tangent the C library's (VectorArcTangent.h).
 
-template <int Lanes = kLanes> inline Floats squareRoot(Floats v) {
-  if constexpr (Lanes == 4)
-    return (Floats)_mm_sqrt_ps((__m128)v);
-  else if constexpr (Lanes == 8)
-    return (Floats)_mm256_sqrt_ps((__m256)v);
-  else
-    return (Floats)_mm512_maskz_sqrt_ps(0xFFFF, (__m512)v); // every lane; no undefined source
+inline Floats squareRoot(Floats v) {
+  return simd::squareRoot(v);
 }
 
 // To the nearest integer as the rounding mode says (cvtps2dq, as the plain cvtss2si).
-template <int Lanes = kLanes> inline Masks roundToInt(Floats v) {
-  if constexpr (Lanes == 4)
-    return (Masks)_mm_cvtps_epi32((__m128)v);
-  else if constexpr (Lanes == 8)
-    return (Masks)_mm256_cvtps_epi32((__m256)v);
-  else
-    return (Masks)_mm512_maskz_cvtps_epi32(0xFFFF, (__m512)v);
+inline Masks roundToInt(Floats v) {
+  return simd::roundToInt(v);
 }
 
 // Truncating, 0x80000000 for NaN and out of range (cvttps2dq, as the plain cvttss2si).
-template <int Lanes = kLanes> inline Masks truncateToInt(Floats v) {
-  if constexpr (Lanes == 4)
-    return (Masks)_mm_cvttps_epi32((__m128)v);
-  else if constexpr (Lanes == 8)
-    return (Masks)_mm256_cvttps_epi32((__m256)v);
-  else
-    return (Masks)_mm512_maskz_cvttps_epi32(0xFFFF, (__m512)v);
+inline Masks truncateToInt(Floats v) {
+  return simd::truncateToInt(v);
 }
 
 inline Floats unitClamp(Floats v) {
@@ -287,7 +261,7 @@ inline Floats hueOf(Floats cb, Floats cr) {
 
 // Whether every lane is finite.
 inline bool allFinite(Floats v) {
-  return !anyLane(((Masks)v & 0x7f800000) == 0x7f800000);
+  return !simd::anyLane(((Masks)v & 0x7f800000) == 0x7f800000);
 }
 
 // With SignedZeros false the caller reads a zero weight's sign nowhere (a pixel of weight ±0 is
@@ -297,7 +271,7 @@ inline bool allFinite(Floats v) {
 template <bool SignedZeros = true>
 inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats cb, Floats cr) {
   const bool zerosMayStay = !SignedZeros && allFinite(cb) && allFinite(cr);
-  const auto allZero = [](Floats w) { return !anyLane(w != 0.0f); };
+  const auto allZero = [](Floats w) { return !simd::anyLane(w != 0.0f); };
   Floats w = broadcast(1.0f);
   if (k.testLuma)
     w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
@@ -321,13 +295,8 @@ inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats c
 // ---- The curve memos, lane by lane ----
 
 // Bit k set when lane k of m is set.
-template <int Lanes = kLanes> inline uint32_t laneBits(Masks m) {
-  if constexpr (Lanes == 4)
-    return static_cast<uint32_t>(_mm_movemask_ps((__m128)m));
-  else if constexpr (Lanes == 8)
-    return static_cast<uint32_t>(_mm256_movemask_ps((__m256)m));
-  else
-    return static_cast<uint32_t>(_mm512_movepi32_mask((__m512i)m));
+inline uint32_t laneBits(Masks m) {
+  return simd::laneBits(m);
 }
 
 // Lane k's slot pair is loaded where one in-lane shuffle of the two vectors of pairs (shufps)
@@ -443,7 +412,7 @@ inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &
   }
   const Masks hit = (Masks)((e0 == k0) & (e1 == k1) & (e2 == k2)) & ~bypass;
   cache.asked += kLanes;
-  if (!anyLane(~hit)) {
+  if (!simd::anyLane(~hit)) {
     cache.answered += kLanes;
     return (Floats)weight;
   }
@@ -618,4 +587,4 @@ CorrectRowFunction selectVectorRow(OutputMode mode, WeightSource weights, CurveP
   return nullptr;
 }
 
-} // namespace HXFilter::HX_VECTOR_NAMESPACE
+} // namespace HXFilter::RGBCURVES_SIMD_NS

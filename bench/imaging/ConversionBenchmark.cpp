@@ -1,7 +1,7 @@
 // Every conversion direction over one 1920-pixel row, in ns per pixel and bytes per second
 // (bytes read plus bytes written), beside a memcpy of the same bytes as the yardstick; each
 // conversion with the widest kernels the processor has and with each narrower set (".../plain",
-// ".../baseline", ".../avx2"), the cap being the library's test switch.
+// ".../baseline", ".../avx2"), the cap being the tests' one switch.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "imaging/ImageConversion.h"
+#include "simd/InstructionSet.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 
@@ -50,10 +52,8 @@ void setCounters(benchmark::State &state, int64_t bytesPerRow) {
       kWidth, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-constexpr int32_t kWidest = 3;
-
-void convertRow(benchmark::State &state, Format from, Format to, int32_t widest) {
-  IR_TestCapInstructionSet(widest);
+void convertRow(benchmark::State &state, Format from, Format to, simd::Set widest) {
+  rgbcurves_test::capInstructionSet(widest);
   std::vector<unsigned char> source = sampleRow(from);
   std::vector<unsigned char> destination(static_cast<std::size_t>(to.bytesPerPixel) * kWidth);
   for (auto _ : state) {
@@ -61,15 +61,17 @@ void convertRow(benchmark::State &state, Format from, Format to, int32_t widest)
     IR_Convert(source.data(), 0, from.number, destination.data(), 0, to.number, kWidth, 1, 4);
     benchmark::ClobberMemory();
   }
-  IR_TestCapInstructionSet(kWidest);
+  rgbcurves_test::capInstructionSet(simd::kWidest);
   setCounters(state, static_cast<int64_t>(source.size() + destination.size()));
 }
 
 void registerConversion(const std::string &name, const Format &from, const Format &to) {
-  benchmark::RegisterBenchmark(name.c_str(), convertRow, from, to, kWidest);
-  const char *narrower[] = {"plain", "baseline", "avx2"};
-  for (int32_t set = 0; set < kWidest; ++set)
-    benchmark::RegisterBenchmark((name + "/" + narrower[set]).c_str(), convertRow, from, to, set);
+  benchmark::RegisterBenchmark(name.c_str(), convertRow, from, to, simd::kWidest);
+  benchmark::RegisterBenchmark((name + "/plain").c_str(), convertRow, from, to, simd::Set::Plain);
+  for (simd::Set set : simd::kVectorSets)
+    if (set < simd::kWidest)
+      benchmark::RegisterBenchmark((name + "/" + simd::nameOf(set)).c_str(), convertRow, from, to,
+                                   set);
 }
 
 // Reads and writes bytesPerPixel·1920 bytes: the yardstick for a conversion that reads and

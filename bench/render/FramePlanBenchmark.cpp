@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/FramePlan.h"
-#include "render/PlainRows.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "hostkit/Host.h"
 #include "imaging/ImageConversion.h"
-#include "render/PlainRows.h"
+#include "tests/support/SimdSwitch.h"
 
 extern "C" int32_t EffectMain(int32_t command, HostInput *input, HostOutput *output,
                               ParamRecord **parameters, ImageBuffer *outputFrame);
@@ -144,7 +144,7 @@ void renderFrame(benchmark::State &state, PixelFormatCode format, Settings setti
   const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
   const hostkit::Frame in{input.data(), rowBytes, kWidth, kHeight, format};
   const hostkit::Frame out{output.data(), rowBytes, kWidth, kHeight, format};
-  HXFilter::RenderTestForcePlainRows(rows == Rows::Plain);
+  rgbcurves_test::forcePlainPath(rows == Rows::Plain);
   for (auto _ : state) {
     if (effect.host().render(in, out) != 0) {
       state.SkipWithError("RenderFrame failed");
@@ -152,7 +152,7 @@ void renderFrame(benchmark::State &state, PixelFormatCode format, Settings setti
     }
     benchmark::ClobberMemory();
   }
-  HXFilter::RenderTestForcePlainRows(false);
+  rgbcurves_test::forcePlainPath(false);
   setCounters(state, static_cast<int64_t>(input.size()));
 }
 

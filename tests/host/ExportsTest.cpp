@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -51,6 +52,41 @@ TEST(Exports, NoEnvironmentOrFileAccess) {
     name = name.substr(0, name.find('@')); // "U getenv@GLIBC_2.2.5" -> "U getenv"
     EXPECT_THAT(name, ::testing::Not(::testing::AnyOf("U getenv", "U secure_getenv", "U fopen",
                                                       "U fopen64", "U open", "U open64")));
+  }
+}
+
+// A host's conversion library need offer only its services: of the library's symbols the effect
+// imports those alone, no test hook; everything else it imports is the C and C++ runtimes',
+// which carry their version tags (in a sanitizer build the sanitizer's runtime stands in for
+// some of them, untagged).
+TEST(Exports, ImportsOnlyTheRuntimesAndTheConversionServices) {
+  const std::vector<std::string> imports =
+      dynamicSymbols(RGBCURVES_EFFECT_PATH, "--undefined-only");
+  ASSERT_THAT(imports, ::testing::Contains("U IR_Convert")); // the listing was read
+  const std::string effect = RGBCURVES_EFFECT_PATH;
+  const std::string library = effect.substr(0, effect.rfind('/')) + "/libhximaging.so";
+  std::vector<std::string> offered;
+  for (const std::string &name : dynamicSymbols(library, "--defined-only"))
+    offered.push_back("U " + name.substr(name.find(' ') + 1));
+  ASSERT_THAT(offered, ::testing::Contains("U IR_TestForcePlainPath")); // the library was read
+  const std::vector<std::string> services = {"U IR_Convert", "U IR_AllocateTransientMemoryBlock",
+                                             "U IR_FreeTransientMemoryBlock",
+                                             "U SDKToBEPixelFormat", "U BEToIRPixelFormat"};
+  const auto listed = [](const std::vector<std::string> &names, const std::string &name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  const bool sanitized = std::any_of(imports.begin(), imports.end(), [](const std::string &name) {
+    return name.rfind("U __asan", 0) == 0 || name.rfind("U __ubsan", 0) == 0;
+  });
+  for (const std::string &name : imports) {
+    EXPECT_THAT(name, ::testing::Not(::testing::StartsWith("U IR_Test")));
+    if (listed(offered, name)) {
+      EXPECT_TRUE(listed(services, name)) << name;
+      continue;
+    }
+    const bool versioned = name.find('@') != std::string::npos;
+    const bool weak = name.rfind("w ", 0) == 0 || name.rfind("v ", 0) == 0;
+    EXPECT_TRUE(versioned || weak || sanitized) << name;
   }
 }
 

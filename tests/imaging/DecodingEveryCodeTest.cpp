@@ -14,7 +14,6 @@
 
 namespace {
 
-using hximaging::KernelSet;
 using hximaging::RowConversion;
 using hximaging::RowSet;
 
@@ -48,11 +47,11 @@ std::vector<unsigned char> decode(RowConversion convert, const std::vector<Code>
 
 template <typename Code> void expectEveryCodeDecodedAlike(int32_t number) {
   const std::vector<Code> row = everyCodeRow<Code>();
-  for (KernelSet set : {KernelSet::Baseline, KernelSet::AVX2, KernelSet::AVX512}) {
-    if (!hximaging::processorHas(set))
+  for (simd::Set set : simd::kVectorSets) {
+    if (!simd::processorHas(set))
       continue;
     for (RowConversion RowSet::*which : {&RowSet::toBGRAFloat, &RowSet::toVUYA601Float}) {
-      const RowConversion plain = hximaging::findRowSet(number, KernelSet::Plain)->*which;
+      const RowConversion plain = hximaging::findRowSet(number, simd::Set::Plain)->*which;
       const RowConversion fast = hximaging::findRowSet(number, set)->*which;
       for (unsigned mode : imaging_test::kControlModes) {
         const std::vector<unsigned char> a = decode(plain, row, mode);

@@ -2,8 +2,8 @@
 // double precision could part: the floats on both sides of every rounding boundary (k + 0.5) and
 // at every code, and the specials; under each rounding mode and with denormals flushed, as a
 // host may set them. The full-range formats through the library's own twins of every set this
-// processor has; the video-range codings through the SSE2 and AVX2 twins of the row kernels,
-// built on layouts of one coding (the library's own hold them only behind a colour matrix).
+// processor has; the video-range codings through every set's twin of the row kernels, built
+// on layouts of one coding (the library's own hold them only behind a colour matrix).
 #define HX_IMAGING_KERNELS encoding_edge_test
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 #include "imaging/ImageConversion.h"
 #include "imaging/RowConversions.h"
-#include "imaging/RowKernelsSSE2.h"
+#include "imaging/RowKernels.h"
 #include "tests/imaging/ControlWord.h"
 #include "tests/imaging/UniformEncoders.h"
 
@@ -122,20 +122,18 @@ void expectSameCodes(RowConversion plain, RowConversion fast, const std::vector<
   }
 }
 
-constexpr KernelSet kFastSets[] = {KernelSet::Baseline, KernelSet::AVX2, KernelSet::AVX512};
-
 TEST(EncodingEdges, FullRangeFormatsGiveThePlainCodesInEverySetAndMode) {
   const std::vector<float> eight = edgeValues(0, 255, 255);
   const std::vector<float> sixteen = edgeValues(0, 65535, 65535);
   ASSERT_GT(halfIntegerCount(eight, 0, 255, 255), 0u);
   ASSERT_GT(halfIntegerCount(sixteen, 0, 65535, 65535), 1000u);
-  for (KernelSet set : kFastSets) {
-    if (!processorHas(set))
+  for (simd::Set set : simd::kVectorSets) {
+    if (!simd::processorHas(set))
       continue;
     SCOPED_TRACE(static_cast<int>(set));
-    expectSameCodes<uint8_t>(findRowSet(kIRFormatBGRA_8, KernelSet::Plain)->fromBGRAFloat,
+    expectSameCodes<uint8_t>(findRowSet(kIRFormatBGRA_8, simd::Set::Plain)->fromBGRAFloat,
                              findRowSet(kIRFormatBGRA_8, set)->fromBGRAFloat, eight, "bgra");
-    expectSameCodes<uint16_t>(findRowSet(kIRFormatBGRA_16, KernelSet::Plain)->fromBGRAFloat,
+    expectSameCodes<uint16_t>(findRowSet(kIRFormatBGRA_16, simd::Set::Plain)->fromBGRAFloat,
                               findRowSet(kIRFormatBGRA_16, set)->fromBGRAFloat, sixteen, "Bgra");
   }
 }
@@ -147,11 +145,13 @@ void expectSameCodesOfCoding(imaging_test::VideoCoding coding, const char *what)
   const std::vector<float> values = edgeValues(C::kZeroCode, C::kScale, C::kMaxCode);
   ASSERT_GT(halfIntegerCount(values, C::kZeroCode, C::kScale, C::kMaxCode), 0u) << what;
   const RowConversion plain = &convertRow<BGRAFloatLayout, Uniform<C>>;
-  expectSameCodes<typename C::Storage>(plain, &sse2::convertRow<BGRAFloatLayout, Uniform<C>>,
-                                       values, what);
-  if (processorHas(KernelSet::AVX2))
-    expectSameCodes<typename C::Storage>(plain, imaging_test::avx2UniformEncoder(coding), values,
-                                         what);
+  for (simd::Set set : simd::kVectorSets) {
+    const imaging_test::UniformEncoders *twin = imaging_test::uniformEncoders(set);
+    if (twin == nullptr || !simd::processorHas(set))
+      continue;
+    SCOPED_TRACE(simd::nameOf(set));
+    expectSameCodes<typename C::Storage>(plain, twin->of[static_cast<int>(coding)], values, what);
+  }
 }
 
 TEST(EncodingEdges, VideoRangeCodingsGiveThePlainCodesInEveryMode) {

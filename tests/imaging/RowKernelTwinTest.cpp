@@ -16,7 +16,6 @@
 namespace {
 
 using hximaging::findRowSet;
-using hximaging::KernelSet;
 using hximaging::Path;
 using hximaging::RowConversion;
 using hximaging::RowSet;
@@ -94,18 +93,16 @@ bool sameResult(const std::vector<unsigned char> &a, const std::vector<unsigned 
   return true;
 }
 
-constexpr KernelSet kFastSets[] = {KernelSet::Baseline, KernelSet::AVX2, KernelSet::AVX512};
-
 // Every twin of every kernel set this processor has, on rows that start off the vectors'
 // alignment (one channel along) and end in a ragged tail.
 TEST(RowKernelTwins, FastAndPlainGiveTheSameBitsOnOddWidths) {
   std::mt19937 random(2309);
-  for (KernelSet set : kFastSets) {
-    if (!hximaging::processorHas(set))
+  for (simd::Set set : simd::kVectorSets) {
+    if (!simd::processorHas(set))
       continue;
     for (const Kernel &k : everyKernel()) {
       const int32_t table = k.to == 260 || k.to == 2309 ? k.from : k.to;
-      const RowConversion plain = findRowSet(table, KernelSet::Plain)->*k.which;
+      const RowConversion plain = findRowSet(table, simd::Set::Plain)->*k.which;
       const RowConversion fast = findRowSet(table, set)->*k.which;
       // One channel along: the least misalignment each side's channel type allows.
       const std::size_t in = bytesPerPixel(k.from) / 4, out = bytesPerPixel(k.to) / 4;
@@ -143,24 +140,28 @@ TEST(RowKernelTwins, ThePlainSwitchChoosesThePath) {
   IR_TestForcePlainPath(before);
 }
 
+// The library's C switch: each cap gives its own set where the processor has it, the widest
+// one uncapped, the plain kernels under a cap of 0 or while forced.
 TEST(RowKernelTwins, TheCapNarrowsTheKernelSet) {
   const int32_t before = IR_TestPlainPathForced();
   IR_TestForcePlainPath(0);
-  const bool avx2 = hximaging::processorHas(KernelSet::AVX2);
-  const bool avx512 = hximaging::processorHas(KernelSet::AVX512);
-  const bool baseline = hximaging::processorHas(KernelSet::Baseline);
-  const KernelSet narrowest = baseline ? KernelSet::Baseline : KernelSet::Plain;
-  const KernelSet widest = avx512 ? KernelSet::AVX512 : avx2 ? KernelSet::AVX2 : narrowest;
-  EXPECT_EQ(hximaging::chosenKernelSet(), widest);
-  IR_TestCapInstructionSet(1);
-  EXPECT_EQ(hximaging::chosenKernelSet(), narrowest);
+  simd::Set widest = simd::Set::Plain;
+  for (simd::Set set : simd::kVectorSets) {
+    if (!simd::processorHas(set))
+      continue;
+    widest = set;
+    IR_TestCapInstructionSet(static_cast<int32_t>(set));
+    EXPECT_EQ(simd::moduleSwitch().chosen(), set) << simd::nameOf(set);
+  }
+  IR_TestCapInstructionSet(static_cast<int32_t>(simd::kWidest));
+  EXPECT_EQ(simd::moduleSwitch().chosen(), widest);
   IR_TestCapInstructionSet(0);
-  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
-  IR_TestCapInstructionSet(3);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
+  IR_TestCapInstructionSet(static_cast<int32_t>(simd::kWidest));
   IR_TestForcePlainPath(1);
-  EXPECT_EQ(hximaging::chosenKernelSet(), KernelSet::Plain);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
   IR_TestForcePlainPath(before);
-  EXPECT_EQ(IR_TestInstructionSetCap(), 3);
+  EXPECT_EQ(IR_TestInstructionSetCap(), static_cast<int32_t>(simd::kWidest));
 }
 
 } // namespace

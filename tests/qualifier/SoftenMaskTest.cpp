@@ -14,6 +14,8 @@
 #include "imaging/ImageConversion.h"
 #include "qualifier/SoftenCoefficients.h"
 #include "qualifier/SoftenMask.h"
+#include "simd/InstructionSet.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace HXFilter {
 namespace {
@@ -93,6 +95,21 @@ Plane referencePlane(Plane p, double sigma, uint32_t mode) {
 
 bool sameBits(const std::vector<float> &a, const std::vector<float> &b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Runs check under the plain path and under each instruction set this processor has, capped
+// there, so that every twin of the vector passes is held to the plain line filter.
+template <class Check> void underEverySet(Check check) {
+  const auto under = [&](simd::Set set) {
+    rgbcurves_test::capInstructionSet(set);
+    SCOPED_TRACE(simd::nameOf(set));
+    check();
+  };
+  under(simd::Set::Plain);
+  for (simd::Set set : simd::kVectorSets)
+    if (simd::processorHas(set))
+      under(set);
+  rgbcurves_test::capInstructionSet(simd::kWidest);
 }
 
 TEST(SoftenCoefficients, KnownValues) {
@@ -183,23 +200,26 @@ TEST(SoftenMask, MatchesThePlainRecurrenceBitForBit) {
   const double sigmas[] = {0.05, 0.5, 1.0, 3.7, 20.0, 300.0};
   const uint32_t modes[] = {SoftenAlongRows, SoftenAlongColumns,
                             SoftenAlongRows | SoftenAlongColumns};
-  uint32_t seed = 1;
-  for (const Size &size : sizes)
-    for (double sigma : sigmas)
-      for (uint32_t mode : modes) {
-        const Plane source = randomPlane(size.width, size.height, size.sourcePadding, ++seed);
-        Plane destination(size.width, size.height, size.destinationPadding);
-        SoftenMask(source.data.data(), source.rowBytes(), destination.data.data(),
-                   destination.rowBytes(), size.width, size.height, sigma, mode);
-        // The reference works in the destination's layout, padding markers included.
-        Plane expected(size.width, size.height, size.destinationPadding);
-        for (int32_t y = 0; y < size.height; ++y)
-          for (int32_t x = 0; x < size.width; ++x)
-            expected.at(x, y) = source.at(x, y);
-        expected = referencePlane(expected, sigma, mode);
-        EXPECT_TRUE(sameBits(destination.data, expected.data))
-            << size.width << "x" << size.height << " sigma " << sigma << " mode " << mode;
-      }
+  // Odd paddings start every row but the first off the vectors' alignment.
+  underEverySet([&] {
+    uint32_t seed = 1;
+    for (const Size &size : sizes)
+      for (double sigma : sigmas)
+        for (uint32_t mode : modes) {
+          const Plane source = randomPlane(size.width, size.height, size.sourcePadding, ++seed);
+          Plane destination(size.width, size.height, size.destinationPadding);
+          SoftenMask(source.data.data(), source.rowBytes(), destination.data.data(),
+                     destination.rowBytes(), size.width, size.height, sigma, mode);
+          // The reference works in the destination's layout, padding markers included.
+          Plane expected(size.width, size.height, size.destinationPadding);
+          for (int32_t y = 0; y < size.height; ++y)
+            for (int32_t x = 0; x < size.width; ++x)
+              expected.at(x, y) = source.at(x, y);
+          expected = referencePlane(expected, sigma, mode);
+          EXPECT_TRUE(sameBits(destination.data, expected.data))
+              << size.width << "x" << size.height << " sigma " << sigma << " mode " << mode;
+        }
+  });
 }
 
 TEST(SoftenMask, InPlaceEqualsOutOfPlace) {
@@ -211,20 +231,22 @@ TEST(SoftenMask, InPlaceEqualsOutOfPlace) {
   const Size sizes[] = {{100, 20, 0}, {45, 31, 4}, {10, 100, 0}, {7, 3, 1}, {1, 5, 0}};
   const uint32_t modes[] = {SoftenAlongRows, SoftenAlongColumns,
                             SoftenAlongRows | SoftenAlongColumns};
-  for (const Size &size : sizes)
-    for (uint32_t mode : modes) {
-      const Plane source = randomPlane(size.width, size.height, size.padding, mode);
-      Plane outOfPlace(size.width, size.height, size.padding);
-      SoftenMask(source.data.data(), source.rowBytes(), outOfPlace.data.data(),
-                 outOfPlace.rowBytes(), size.width, size.height, 2.5, mode);
-      Plane inPlace = source;
-      SoftenMask(inPlace.data.data(), inPlace.rowBytes(), inPlace.data.data(), inPlace.rowBytes(),
-                 size.width, size.height, 2.5, mode);
-      EXPECT_TRUE(sameBits(inPlace.data, outOfPlace.data))
-          << size.width << "x" << size.height << " mode " << mode;
-      EXPECT_TRUE(sameBits(outOfPlace.data, referencePlane(source, 2.5, mode).data))
-          << size.width << "x" << size.height << " mode " << mode;
-    }
+  underEverySet([&] {
+    for (const Size &size : sizes)
+      for (uint32_t mode : modes) {
+        const Plane source = randomPlane(size.width, size.height, size.padding, mode);
+        Plane outOfPlace(size.width, size.height, size.padding);
+        SoftenMask(source.data.data(), source.rowBytes(), outOfPlace.data.data(),
+                   outOfPlace.rowBytes(), size.width, size.height, 2.5, mode);
+        Plane inPlace = source;
+        SoftenMask(inPlace.data.data(), inPlace.rowBytes(), inPlace.data.data(), inPlace.rowBytes(),
+                   size.width, size.height, 2.5, mode);
+        EXPECT_TRUE(sameBits(inPlace.data, outOfPlace.data))
+            << size.width << "x" << size.height << " mode " << mode;
+        EXPECT_TRUE(sameBits(outOfPlace.data, referencePlane(source, 2.5, mode).data))
+            << size.width << "x" << size.height << " mode " << mode;
+      }
+  });
 }
 
 // Planes stored bottom-up: the first row at the highest address, a negative row distance.

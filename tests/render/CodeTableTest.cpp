@@ -4,6 +4,7 @@
 // place.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@
 
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FramePlan.h"
-#include "render/InstructionSet.h"
-#include "render/PlainRows.h"
+#include "simd/InstructionSet.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 
@@ -81,9 +82,12 @@ struct Format {
 const Format kFormats[] = {{"bgra", kPixelFormatBGRA_8, 67, 5},
                            {"Bgra", kPixelFormatBGRA_16, 257, 257}};
 
-constexpr HXFilter::InstructionSet kInstructionSets[] = {
-    HXFilter::InstructionSet::Plain, HXFilter::InstructionSet::Baseline,
-    HXFilter::InstructionSet::AVX2, HXFilter::InstructionSet::AVX512};
+// The plain rows and every vector set.
+std::vector<simd::Set> instructionSets() {
+  std::vector<simd::Set> sets{simd::Set::Plain};
+  sets.insert(sets.end(), std::begin(simd::kVectorSets), std::end(simd::kVectorSets));
+  return sets;
+}
 
 template <typename Code> void checkFormat(const Format &format, uint32_t codeMax) {
   const std::vector<Code> source = everyCode<Code>(format.width, format.height, codeMax);
@@ -109,21 +113,20 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
         const HXFilter::FrameRegion region{source.data(), rowBytes,    format.code,  nullptr,
                                            rowBytes,      format.code, format.width, format.height};
         std::vector<Code> plain(source.size());
-        HXFilter::RenderTestForcePlainRows(true);
+        rgbcurves_test::forcePlainPath(true);
         renderer.CorrectFrame(source.data(), rowBytes, format.code, plain.data(), rowBytes,
                               format.code, format.width, format.height, &settings.record);
-        HXFilter::RenderTestForcePlainRows(false);
+        rgbcurves_test::forcePlainPath(false);
         // The table built through the plain rows and through each vector twin.
-        for (HXFilter::InstructionSet isa : kInstructionSets) {
-          if (!HXFilter::processorHas(isa))
+        for (simd::Set isa : instructionSets()) {
+          if (!simd::processorHas(isa))
             continue;
-          HXFilter::RenderTestCapInstructionSet(isa);
-          const std::string where = name + ", " + HXFilter::instructionSetName(isa);
+          rgbcurves_test::capInstructionSet(isa);
+          const std::string where = name + ", " + simd::nameOf(isa);
           HXFilter::FramePlan plan;
           ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << where;
           ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << where;
-          EXPECT_EQ(plan.instructionSet(), shape.ascending ? isa : HXFilter::InstructionSet::Plain)
-              << where;
+          EXPECT_EQ(plan.instructionSet(), shape.ascending ? isa : simd::Set::Plain) << where;
           std::vector<Code> tabled(source.size());
           renderer.CorrectFrame(source.data(), rowBytes, format.code, tabled.data(), rowBytes,
                                 format.code, format.width, format.height, &settings.record);
@@ -133,7 +136,7 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
           EXPECT_TRUE(tabled == plain) << where;
           EXPECT_TRUE(inPlace == plain) << where << ", in place";
         }
-        HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
+        rgbcurves_test::capInstructionSet(simd::kWidest);
       }
     }
   }
@@ -182,11 +185,11 @@ TEST(CodeTable, OnlyWhereEachChannelIsItsOwnFunction) {
     HXFilter::FramePlan plan;
     ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << c.name;
     EXPECT_EQ(plan.route(), c.route) << c.name;
-    HXFilter::RenderTestForcePlainRows(true);
+    rgbcurves_test::forcePlainPath(true);
     HXFilter::FramePlan plain;
     ASSERT_TRUE(plain.prepare(region, settings.record, workingRow.data())) << c.name;
     EXPECT_EQ(plain.route(), HXFilter::FrameRoute::Rows) << c.name << ", plain rows forced";
-    HXFilter::RenderTestForcePlainRows(false);
+    rgbcurves_test::forcePlainPath(false);
   }
 }
 

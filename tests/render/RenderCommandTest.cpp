@@ -14,9 +14,9 @@
 #include "imaging/ImageConversion.h"
 #include "interface/HostInterface.h"
 #include "params/ParameterIndex.h"
-#include "render/PlainRows.h"
 #include "render/RenderCommand.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 
@@ -237,14 +237,22 @@ TEST_F(RenderCommand, OneRowFramesTakeAnyRowDistance) {
   }
 }
 
-// The effect's plain rows and the conversion library's plain kernels answer one switch.
+// The tests' one switch sets the effect's plain path and the conversion library's together,
+// and so does its cap; the effect's own switch is its own.
 TEST(PlainSwitch, IsOneForTheEffectAndTheConversionLibrary) {
-  RenderTestForcePlainRows(true);
+  rgbcurves_test::forcePlainPath(true);
   EXPECT_EQ(IR_TestPlainPathForced(), 1);
-  RenderTestForcePlainRows(false);
-  EXPECT_FALSE(plainRowsForced());
-  IR_TestForcePlainPath(1);
-  EXPECT_TRUE(plainRowsForced());
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Plain);
+  rgbcurves_test::forcePlainPath(false);
+  EXPECT_EQ(IR_TestPlainPathForced(), 0);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::widestWithin(simd::kWidest));
+  rgbcurves_test::capInstructionSet(simd::Set::Baseline);
+  EXPECT_EQ(IR_TestInstructionSetCap(), 1);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::Set::Baseline);
+  rgbcurves_test::capInstructionSet(simd::kWidest);
+  EXPECT_EQ(simd::moduleSwitch().chosen(), simd::widestWithin(simd::kWidest));
+  IR_TestForcePlainPath(1); // the library's alone
+  EXPECT_FALSE(rgbcurves_test::plainPathForced());
   IR_TestForcePlainPath(0);
 }
 

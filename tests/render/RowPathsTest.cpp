@@ -20,11 +20,12 @@
 #include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 #include "render/FloatBlock.h"
-#include "render/InstructionSet.h"
 #include "render/KernelCache.h"
 #include "render/VectorKernelSettings.h"
 #include "render/VectorRowSelection.h"
+#include "simd/InstructionSet.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 
@@ -286,10 +287,6 @@ bool allPointsAscend(const RowCorrection &c) {
   return true;
 }
 
-constexpr HXFilter::InstructionSet kVectorSets[] = {HXFilter::InstructionSet::Baseline,
-                                                    HXFilter::InstructionSet::AVX2,
-                                                    HXFilter::InstructionSet::AVX512};
-
 // The fast paths on every pixel set: a memo that does not fit the codes (the 8-bit one on
 // 16-bit codes) only answers less often; the counting search runs only where every curve's
 // points ascend, as in the pipeline. The memo paths also through the vector rows of every
@@ -339,8 +336,8 @@ TEST_P(FastRows, GiveThePlainBits) {
           if (path == CurvePath::EvaluatedAscending ||
               (set.memo != CurvePath::Evaluated && set.memo != path))
             continue; // the vector rows' own test; a memo on codes of another depth
-          for (HXFilter::InstructionSet isa : kVectorSets) {
-            if (!HXFilter::processorHas(isa))
+          for (simd::Set isa : simd::kVectorSets) {
+            if (!simd::processorHas(isa))
               continue;
             const CorrectRowFunction vector = HXFilter::vectorRowFor(isa, mode, source, path);
             ASSERT_NE(vector, nullptr);
@@ -350,8 +347,8 @@ TEST_P(FastRows, GiveThePlainBits) {
               CurveMemos memos;
               RowCorrection fast = withMemos(memos, path);
               fast.vectorKernel = laneKernel ? &vectorKernel : nullptr;
-              const std::string route = std::string(HXFilter::instructionSetName(isa)) +
-                                        (laneKernel ? ", vector kernel" : "");
+              const std::string route =
+                  std::string(simd::nameOf(isa)) + (laneKernel ? ", vector kernel" : "");
               check(runRows(vector, set.pixels, weights, fast, false, 1), path, route);
               check(runRows(vector, set.pixels, weights, fast, true, 1), path,
                     route + ", learned, in place");
@@ -387,9 +384,6 @@ std::vector<CurveSet> ascendingCurveSets() {
 TEST_P(VectorRows, GiveThePlainBits) {
   const RowCorrection &plain = curves->correction;
   ASSERT_TRUE(allPointsAscend(plain));
-  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
-                                           HXFilter::InstructionSet::AVX2,
-                                           HXFilter::InstructionSet::AVX512};
   for (const PixelSet &set : pixelSets()) {
     const std::vector<float> weights = planeWeights(set.pixels.size() / 4);
     for (OutputMode mode : kModes) {
@@ -403,8 +397,8 @@ TEST_P(VectorRows, GiveThePlainBits) {
           const std::vector<float> expected =
               runRows(HXFilter::selectCorrectRow(mode, source, CurvePath::Evaluated), set.pixels,
                       weights, c, false, 0);
-          for (HXFilter::InstructionSet isa : sets) {
-            if (!HXFilter::processorHas(isa))
+          for (simd::Set isa : simd::kVectorSets) {
+            if (!simd::processorHas(isa))
               continue;
             for (bool inPlace : {false, true}) {
               const std::vector<float> actual =
@@ -412,7 +406,7 @@ TEST_P(VectorRows, GiveThePlainBits) {
                           set.pixels, weights, c, inPlace, 1);
               EXPECT_TRUE(sameBits(expected, actual, set.pixels))
                   << set.name << ", " << modeName(mode) << ", weights " << static_cast<int>(source)
-                  << " (" << constant << "), " << HXFilter::instructionSetName(isa)
+                  << " (" << constant << "), " << simd::nameOf(isa)
                   << (inPlace ? ", in place" : "");
             }
           }
@@ -439,11 +433,10 @@ TEST_P(VectorRows, LearntMemosHoldThePlainResults) {
   for (const auto &f : memoFormats) {
     const int32_t codeMax = HXFilter::memoCodeMax(f.path);
     const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(f.format));
-    for (HXFilter::InstructionSet isa : kVectorSets) {
-      if (!HXFilter::processorHas(isa))
+    for (simd::Set isa : simd::kVectorSets) {
+      if (!simd::processorHas(isa))
         continue;
-      const std::string where =
-          std::string(pathName(f.path)) + ", " + HXFilter::instructionSetName(isa);
+      const std::string where = std::string(pathName(f.path)) + ", " + simd::nameOf(isa);
       CurveMemos memos;
       ASSERT_TRUE(memos.take(f.path, plain.red, plain.green, plain.blue));
       std::vector<float> workingRow(4 * static_cast<size_t>(f.chunk));
@@ -509,9 +502,6 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
       {"reversed by a hair", 0.2f, 0.5f, 0.4999999f, 0.1f},
       {"ramp past the ends", 0.6f, 0.1f, 0.95f, 0.4f},
   };
-  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
-                                           HXFilter::InstructionSet::AVX2,
-                                           HXFilter::InstructionSet::AVX512};
   const std::vector<float> &pixels = pixelSets()[2].pixels; // no codes: NaN, infinities...
   std::vector<float> colours = pixelSets()[0].pixels;       // every 8-bit code
   colours.insert(colours.end(), pixels.begin(), pixels.end());
@@ -565,8 +555,8 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
           const std::vector<float> expected =
               runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),
                       colours, weights, plain, false, 0);
-          for (HXFilter::InstructionSet isa : sets) {
-            if (!HXFilter::processorHas(isa))
+          for (simd::Set isa : simd::kVectorSets) {
+            if (!simd::processorHas(isa))
               continue;
             const std::vector<float> actual =
                 runRows(HXFilter::vectorRowFor(isa, mode, WeightSource::Kernel,
@@ -575,7 +565,7 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
             ASSERT_TRUE(sameBits(expected, actual, colours))
                 << "kernel " << switches << ", luma window " << luma.name << ", saturation window "
                 << saturation.name << ", hue window " << hue.name << ", thinning " << q.edgeThinning
-                << ", " << modeName(mode) << ", " << HXFilter::instructionSetName(isa);
+                << ", " << modeName(mode) << ", " << simd::nameOf(isa);
           }
         }
       }
@@ -905,13 +895,10 @@ TEST(KernelCacheRows, LaneByLaneGiveTheKernelsBits) {
     plain.kernel = q.selectKernel();
     plain.qualifier = &q;
     const std::vector<float> expectedMask = runMaskRows(&HXFilter::MaskRowFromVUYA, pixels, plain);
-    for (HXFilter::InstructionSet isa :
-         {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
-          HXFilter::InstructionSet::AVX512}) {
-      if (!HXFilter::processorHas(isa))
+    for (simd::Set isa : simd::kVectorSets) {
+      if (!simd::processorHas(isa))
         continue;
-      const std::string where =
-          "kernel " + std::to_string(index) + ", " + HXFilter::instructionSetName(isa);
+      const std::string where = "kernel " + std::to_string(index) + ", " + simd::nameOf(isa);
       for (OutputMode mode : kModes) {
         const std::vector<float> expected =
             runRows(HXFilter::selectCorrectRow(mode, WeightSource::Kernel, CurvePath::Evaluated),

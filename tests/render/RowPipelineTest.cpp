@@ -15,10 +15,11 @@
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FloatBlock.h"
 #include "render/FramePlan.h"
-#include "render/InstructionSet.h"
 #include "render/MaskPlane.h"
-#include "render/PlainRows.h"
+#include "render/VectorRowSelection.h"
+#include "simd/InstructionSet.h"
 #include "tests/render/RenderFixtures.h"
+#include "tests/support/SimdSwitch.h"
 
 namespace {
 
@@ -424,22 +425,20 @@ TEST(CorrectFrame, KernelCacheGivesThePlainBytes) {
                                    ", soften " + std::to_string(soften);
           std::vector<uint8_t> plain(input.size());
           CurveCorrectorFilterRenderer renderer;
-          HXFilter::RenderTestForcePlainRows(true);
+          rgbcurves_test::forcePlainPath(true);
           renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
                                 picture.width, picture.height, &settings.record);
-          HXFilter::RenderTestForcePlainRows(false);
+          rgbcurves_test::forcePlainPath(false);
           EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
-          for (HXFilter::InstructionSet isa :
-               {HXFilter::InstructionSet::Baseline, HXFilter::InstructionSet::AVX2,
-                HXFilter::InstructionSet::AVX512}) {
-            if (!HXFilter::processorHas(isa))
+          for (simd::Set isa : simd::kVectorSets) {
+            if (!simd::processorHas(isa))
               continue;
             std::vector<uint8_t> cached(input.size());
-            HXFilter::RenderTestCapInstructionSet(isa);
+            rgbcurves_test::capInstructionSet(isa);
             renderer.CorrectFrame(input.data(), rowBytes, format, cached.data(), rowBytes, format,
                                   picture.width, picture.height, &settings.record);
-            HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
-            EXPECT_TRUE(cached == plain) << name << ", " << HXFilter::instructionSetName(isa);
+            rgbcurves_test::capInstructionSet(simd::kWidest);
+            EXPECT_TRUE(cached == plain) << name << ", " << simd::nameOf(isa);
           }
         }
       }
@@ -463,21 +462,16 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
   };
   const Case cases[] = {{"repeated colours", repeatedColours(400, 340), true},
                         {"unrepeated colours", unrepeatedColours(400, 340), false}};
-  const struct {
-    HXFilter::InstructionSet set;
-    int32_t lanes;
-  } sets[] = {{HXFilter::InstructionSet::Baseline, 4},
-              {HXFilter::InstructionSet::AVX2, 8},
-              {HXFilter::InstructionSet::AVX512, 16}};
   for (const Case &c : cases) {
     const std::vector<uint8_t> input = encoded(c.picture, kPixelFormatBGRA_8);
     const int32_t width = c.picture.width, height = c.picture.height;
     const int32_t rowBytes = 4 * width;
-    for (const auto &s : sets) {
-      if (!HXFilter::processorHas(s.set))
+    for (simd::Set set : simd::kVectorSets) {
+      const HXFilter::VectorRowTwin *twin = HXFilter::vectorRowTwin(set);
+      if (twin == nullptr || !simd::processorHas(set))
         continue;
-      HXFilter::RenderTestCapInstructionSet(s.set);
-      const std::string where = std::string(c.name) + ", " + HXFilter::instructionSetName(s.set);
+      rgbcurves_test::capInstructionSet(set);
+      const std::string where = std::string(c.name) + ", " + simd::nameOf(set);
       std::vector<float> row(4 * static_cast<size_t>(width));
       const HXFilter::FrameRegion region{input.data(), rowBytes, kPixelFormatBGRA_8,
                                          nullptr,      rowBytes, kPixelFormatBGRA_8,
@@ -493,7 +487,7 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
         plan.correctRow()(row.data(), row.data(), plan.maskRow(y), width, plan.correction());
       }
       // The pixels the rows hand the vector kernel: each row's whole groups of lanes.
-      const int64_t grouped = static_cast<int64_t>(height) * (width - width % s.lanes);
+      const int64_t grouped = static_cast<int64_t>(height) * (width - width % twin->lanes);
       if (c.paysToTheEnd) {
         EXPECT_EQ(cache->asked, grouped) << where;
       } else {
@@ -503,7 +497,7 @@ TEST(FramePlan, LaneCacheIsAskedWhileItPays) {
         EXPECT_LT(2 * cache->answered, cache->asked) << where;
       }
     }
-    HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
+    rgbcurves_test::capInstructionSet(simd::kWidest);
   }
 }
 
@@ -533,10 +527,10 @@ TEST(CorrectFrame, HueFreeQualifierGivesThePlainBytes) {
         CurveCorrectorFilterRenderer renderer;
         renderer.CorrectFrame(input.data(), rowBytes, format, fast.data(), rowBytes, format,
                               picture.width, picture.height, &settings.record);
-        HXFilter::RenderTestForcePlainRows(true);
+        rgbcurves_test::forcePlainPath(true);
         renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
                               picture.width, picture.height, &settings.record);
-        HXFilter::RenderTestForcePlainRows(false);
+        rgbcurves_test::forcePlainPath(false);
         EXPECT_TRUE(fast == plain)
             << "format " << format << ", view " << viewMode << ", thinning " << thinning;
       }
@@ -565,9 +559,6 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
                         {"no window, luma view", false, false, 0.0f, 2}};
   const std::vector<rendertest::CurvePoint> ascending = {{0, 0}, {128, 150}, {255, 255}};
   const std::vector<rendertest::CurvePoint> unsorted = {{10, 10}, {0, 0}, {200, 90}, {255, 255}};
-  const HXFilter::InstructionSet sets[] = {HXFilter::InstructionSet::Baseline,
-                                           HXFilter::InstructionSet::AVX2,
-                                           HXFilter::InstructionSet::AVX512};
   // More pixels than a memo has slots, so that both formats take memos.
   const FloatFrame picture = repeatedColours(301, 218);
   for (const Look &look : looks) {
@@ -596,16 +587,16 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
                                  ", format " + std::to_string(format);
         CurveCorrectorFilterRenderer renderer;
         std::vector<uint8_t> plain(input.size());
-        HXFilter::RenderTestForcePlainRows(true);
+        rgbcurves_test::forcePlainPath(true);
         renderer.CorrectFrame(input.data(), rowBytes, format, plain.data(), rowBytes, format,
                               picture.width, picture.height, &settings.record);
-        HXFilter::RenderTestForcePlainRows(false);
+        rgbcurves_test::forcePlainPath(false);
         EXPECT_FALSE(plain == input) << name << ": nothing was corrected";
-        for (HXFilter::InstructionSet isa : sets) {
-          if (!HXFilter::processorHas(isa))
+        for (simd::Set isa : simd::kVectorSets) {
+          if (!simd::processorHas(isa))
             continue;
-          HXFilter::RenderTestCapInstructionSet(isa);
-          const std::string where = name + ", " + HXFilter::instructionSetName(isa);
+          rgbcurves_test::capInstructionSet(isa);
+          const std::string where = name + ", " + simd::nameOf(isa);
           std::vector<float> workingRow(4 * static_cast<size_t>(picture.width));
           const HXFilter::FrameRegion region{input.data(), rowBytes, format,        nullptr,
                                              rowBytes,     format,   picture.width, picture.height};
@@ -626,7 +617,7 @@ TEST(CorrectFrame, VectorMemoRowsGiveThePlainBytes) {
           EXPECT_TRUE(fast == plain) << where;
           EXPECT_TRUE(inPlace == plain) << where << ", in place";
         }
-        HXFilter::RenderTestCapInstructionSet(HXFilter::InstructionSet::AVX512);
+        rgbcurves_test::capInstructionSet(simd::kWidest);
       }
     }
   }

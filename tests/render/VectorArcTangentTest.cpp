@@ -17,28 +17,26 @@
 
 #include "imaging/ImageConversion.h"
 #include "qualifier/ArcTangent.h"
-#include "render/InstructionSet.h"
 #include "render/VectorArcTangentCheck.h"
+#include "render/VectorRowSelection.h"
+#include "simd/InstructionSet.h"
 
 namespace {
 
 using ArcTangents = void (*)(const float *, const float *, float *, std::size_t);
 
 struct Twin {
-  HXFilter::InstructionSet set;
+  simd::Set set;
   ArcTangents function;
 };
 
 std::vector<Twin> twins() {
   std::vector<Twin> all;
-#if defined(__x86_64__)
-  for (Twin twin : {Twin{HXFilter::InstructionSet::Baseline, &HXFilter::baseline::arcTangents},
-                    Twin{HXFilter::InstructionSet::AVX2, &HXFilter::avx2::arcTangents},
-                    Twin{HXFilter::InstructionSet::AVX512, &HXFilter::avx512::arcTangents}}) {
-    if (HXFilter::processorHas(twin.set))
-      all.push_back(twin);
+  for (simd::Set set : simd::kVectorSets) {
+    const HXFilter::VectorRowTwin *twin = HXFilter::vectorRowTwin(set);
+    if (twin != nullptr && simd::processorHas(set))
+      all.push_back({set, twin->arcTangents});
   }
-#endif
   return all;
 }
 
@@ -64,7 +62,7 @@ std::string firstDifference(const std::vector<float> &ys, const std::vector<floa
       if (std::bit_cast<uint32_t>(actual[i]) != std::bit_cast<uint32_t>(expected[i])) {
         char text[160];
         std::snprintf(text, sizeof text, "%s: arcTangent(%a, %a) = %a, lanes give %a",
-                      HXFilter::instructionSetName(twin.set), ys[i], xs[i], expected[i], actual[i]);
+                      simd::nameOf(twin.set), ys[i], xs[i], expected[i], actual[i]);
         return text;
       }
     }
