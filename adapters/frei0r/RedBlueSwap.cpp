@@ -10,7 +10,7 @@ RGBCURVES_SIMD_DECLARE_TWINS(RedBlueSwap, kRedBlueSwap)
 namespace {
 
 void swapPlain(const uint8_t *source, uint8_t *destination, size_t pixelCount) {
-  swapRedBlueBy<uint32_t>(source, destination, pixelCount);
+  RGBCURVES_SIMD_NS::swapRedBlueBy<uint32_t>(source, destination, pixelCount);
 }
 
 } // namespace

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace frei0r_adapter {
-inline namespace RGBCURVES_SIMD_NS {
+namespace frei0r_adapter::RGBCURVES_SIMD_NS {
 
 // Red and blue trade places; green and alpha stay.
 template <class Words> inline Words swappedRedBlue(Words pixels) {
@@ -41,5 +40,4 @@ inline void swapRedBlueBy(const uint8_t *source, uint8_t *destination, size_t pi
   }
 }
 
-} // namespace RGBCURVES_SIMD_NS
-} // namespace frei0r_adapter
+} // namespace frei0r_adapter::RGBCURVES_SIMD_NS

@@ -48,7 +48,7 @@ int64_t estimateFrameCount(const AVFormatContext &container, const AVStream &str
     return stream.nb_frames;
   const AVRational rate = stream.avg_frame_rate;
   if (container.duration > 0 && rate.num > 0 && rate.den > 0)
-    return av_rescale_q(container.duration, AV_TIME_BASE_Q, av_inv_q(rate));
+    return av_rescale_q(container.duration, AVRational{1, AV_TIME_BASE}, av_inv_q(rate));
   return 0;
 }
 
