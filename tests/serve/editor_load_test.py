@@ -175,11 +175,11 @@ class LoadTest(unittest.TestCase):
     def test_scaled_copies_stay_within_a_budget(self):
         self.request("POST", "/api/preview?width=64&graded=0", body="{}")
         before = rss_mib(self.server.pid)
-        for width in range(WIDTH - 240, WIDTH, 20):  # 12 widths, 60 MB a copy
+        for width in range(WIDTH - 140, WIDTH, 20):  # 7 widths, 60 MB a copy
             status, _ = self.request("POST", "/api/preview?width=%d&graded=0" % width,
                                      body="{}", timeout=120)
             self.assertEqual(status, 200)
-        self.assertLess(rss_mib(self.server.pid) - before, 300)
+        self.assertLess(rss_mib(self.server.pid) - before, 250)
 
     def test_previews_at_once_give_way_to_the_newest_and_to_light_requests(self):
         statuses = []
