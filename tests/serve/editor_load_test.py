@@ -23,6 +23,8 @@ CLI = os.environ.get("RGBCURVES_CLI", "rgbcurves")
 WIDTH, HEIGHT = 3840, 2160  # 16-bit: 66 MB a copy, as the server holds it
 # Long enough for any answer on a busy machine, far shorter than being starved.
 ANSWER_SECONDS = 30
+# A sanitizer's allocator holds freed memory back for a while (256 MiB by default).
+ALLOCATOR_SLACK_MIB = 256 if os.environ.get("RGBCURVES_SANITIZED") else 0
 
 
 def rss_mib(pid):
@@ -148,7 +150,7 @@ class LoadTest(unittest.TestCase):
                 status = raw_exchange(self.port, text.encode())
                 self.assertIsNotNone(status)
                 self.assertTrue(400 <= status < 500, status)
-        self.assertLess(rss_mib(self.server.pid) - before, 200)
+        self.assertLess(rss_mib(self.server.pid) - before, 200 + ALLOCATOR_SLACK_MIB)
         self.assert_page_answers()
 
     def test_only_the_editors_page_reads_the_picture(self):
@@ -179,7 +181,7 @@ class LoadTest(unittest.TestCase):
             status, _ = self.request("POST", "/api/preview?width=%d&graded=0" % width,
                                      body="{}", timeout=120)
             self.assertEqual(status, 200)
-        self.assertLess(rss_mib(self.server.pid) - before, 250)
+        self.assertLess(rss_mib(self.server.pid) - before, 250 + ALLOCATOR_SLACK_MIB)
 
     def test_previews_at_once_give_way_to_the_newest_and_to_light_requests(self):
         statuses = []

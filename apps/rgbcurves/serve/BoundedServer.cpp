@@ -42,6 +42,10 @@ BoundedServer::BoundedServer(const ServerLimits &limits)
   // Room for the connections admitted and as many more being turned away or cut.
   const std::size_t threads = 2 * limits.connections;
   new_task_queue = [threads] { return new ConnectionThreads(threads); };
+  // What the library tells clients in its Keep-Alive header.
+  set_keep_alive_max_count(limits.requestsPerConnection);
+  set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(limits.stream.idle).count());
 }
 
 bool BoundedServer::process_and_close_socket(socket_t sock) {

@@ -123,6 +123,7 @@ EditorServer::EditorServer(EditorSession &session, std::string host, bool remote
       {{"Content-Security-Policy", "default-src 'self'; img-src 'self' blob: data:; "
                                    "frame-ancestors 'none'"},
        {"X-Content-Type-Options", "nosniff"},
+       {"Accept-Ranges", "none"}, // ranges are refused (see the pre-routing handler)
        {"Cache-Control", "no-store"}});
   server_->set_pre_routing_handler([this](const httplib::Request &request,
                                           httplib::Response &response) {
