@@ -63,9 +63,14 @@ class LoadTest(unittest.TestCase):
         url = cls.server.stdout.readline().strip()
         cls.port = int(url.rstrip("/").rsplit(":", 1)[1])
         cls.host = "127.0.0.1:%d" % cls.port
-        status, page = cls.request(cls, "GET", "/", token=False)
-        assert status == 200, status
-        cls.token = re.search(rb'name="editor-token" content="([0-9a-f]+)"', page).group(1)
+        try:
+            status, page = cls.request(cls, "GET", "/", token=False)
+            assert status == 200, status
+            cls.token = re.search(rb'name="editor-token" content="([0-9a-f]+)"', page).group(1)
+        except BaseException:
+            cls.server.kill()
+            cls.server.wait()
+            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -104,11 +109,16 @@ class LoadTest(unittest.TestCase):
 
     def test_a_request_sent_slowly_is_cut_off_whole(self):
         # A byte every two seconds keeps any per-read timeout from firing; the request as a
-        # whole must still end. Meanwhile the page is answered.
+        # whole must still end, in its head or in its body. Meanwhile the page is answered.
+        starts = [
+            "GET / HTTP/1.1\r\nHost: %s\r\nX-Slow: " % self.host,
+            "POST /api/evaluate HTTP/1.1\r\nHost: %s\r\nX-Editor-Token: %s\r\n"
+            "Content-Length: 100000\r\n\r\n{" % (self.host, self.token.decode()),
+        ]
         slow = []
-        for _ in range(20):
+        for n in range(20):
             s = socket.create_connection(("127.0.0.1", self.port), timeout=10)
-            s.sendall(("GET / HTTP/1.1\r\nHost: %s\r\nX-Slow: " % self.host).encode())
+            s.sendall(starts[n % 2].encode())
             slow.append(s)
         self.assert_page_answers()
         ends = {}
@@ -122,7 +132,7 @@ class LoadTest(unittest.TestCase):
                     if readable:
                         ends[s] = s.recv(65536)
                     else:
-                        s.send(b"a")
+                        s.send(b" ")
                 except OSError:
                     ends[s] = b""
             time.sleep(2)
@@ -131,6 +141,20 @@ class LoadTest(unittest.TestCase):
         self.assertEqual(len(ends), len(slow), "slow requests still open after 60 s")
         for reply in ends.values():
             self.assertRegex(reply, rb"^(HTTP/1\.1 4\d\d |$)")
+
+    def test_a_refused_requests_body_is_never_taken_for_a_request(self):
+        # Another site's form may post any text: after the refusal, the connection ends.
+        inner = ("GET /api/session HTTP/1.1\r\nHost: %s\r\nSec-Fetch-Site: same-origin\r\n"
+                 "\r\n" % self.host)
+        outer = ("POST /api/evaluate HTTP/1.1\r\nHost: %s\r\nOrigin: http://example.com\r\n"
+                 "Content-Type: text/plain\r\nContent-Length: %d\r\n\r\n"
+                 % (self.host, len(inner)))
+        with socket.create_connection(("127.0.0.1", self.port), timeout=ANSWER_SECONDS) as s:
+            s.sendall((outer + inner).encode())
+            replies = b""
+            while chunk := s.recv(65536):
+                replies += chunk
+        self.assertEqual(re.findall(rb"HTTP/1\.1 (\d{3}) ", replies), [b"403"])
 
     def test_ranges_and_oversized_heads_are_refused(self):
         head = "GET / HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n" % self.host
