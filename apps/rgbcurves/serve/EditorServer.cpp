@@ -3,8 +3,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "apps/rgbcurves/serve/BoundedServer.h"
 #include "apps/rgbcurves/serve/EditorAssets.h"
