@@ -8,6 +8,7 @@ from what even a loaded machine needs: none of them measures speed.
 Environment (from CTest): RGBCURVES_CLI, the rgbcurves program.
 """
 
+import gzip
 import http.client
 import os
 import re
@@ -27,9 +28,10 @@ ANSWER_SECONDS = 30
 ALLOCATOR_SLACK_MIB = 256 if os.environ.get("RGBCURVES_SANITIZED") else 0
 
 
-def rss_mib(pid):
+def rss_mib(pid, field="VmRSS"):
+    """The process's memory now, or at its peak so far (VmHWM)."""
     with open("/proc/%d/status" % pid) as f:
-        return int(re.search(r"VmRSS:\s+(\d+) kB", f.read()).group(1)) / 1024
+        return int(re.search(field + r":\s+(\d+) kB", f.read()).group(1)) / 1024
 
 
 def raw_exchange(port, data, timeout=ANSWER_SECONDS):
@@ -156,25 +158,39 @@ class LoadTest(unittest.TestCase):
                 replies += chunk
         self.assertEqual(re.findall(rb"HTTP/1\.1 (\d{3}) ", replies), [b"403"])
 
-    def test_ranges_and_oversized_heads_are_refused(self):
+    def test_ranges_oversized_heads_and_growing_bodies_are_refused(self):
         head = "GET / HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n" % self.host
         overlapping = "bytes=" + ",".join("0-%d" % (100000 + i) for i in range(200))
+        # A look that fits the body limit only as sent: in chunks, or compressed.
+        post = ("POST /api/evaluate HTTP/1.1\r\nHost: %s\r\nX-Editor-Token: %s\r\n"
+                % (self.host, self.token.decode()))
+        padded = b"{" + b" " * (3 << 20) + b"}"
+        chunked = b"".join(b"%x\r\n%s\r\n" % (len(part), part)
+                           for part in (padded[i:i + 65536]
+                                        for i in range(0, len(padded), 65536))) + b"0\r\n\r\n"
+        bomb = gzip.compress(b"{" + b" " * (300 << 20) + b"}")
         cases = [
-            ("one range", head + "Range: bytes=0-10\r\n\r\n"),
-            ("200 overlapping ranges", head + "Range: %s\r\n\r\n" % overlapping),
-            ("10000 header lines", head + "X-Filler: 1\r\n" * 10000 + "\r\n"),
-            ("800 KB of headers", head + ("X-Filler: %s\r\n" % ("x" * 8000)) * 100 + "\r\n"),
-            ("a 1 MB header", head + "X-Filler: %s\r\n\r\n" % ("x" * (1 << 20))),
-            ("a 1 MB request line", "GET /%s HTTP/1.1\r\nHost: %s\r\n\r\n"
-             % ("x" * (1 << 20), self.host)),
+            ("one range", (head + "Range: bytes=0-10\r\n\r\n").encode()),
+            ("200 overlapping ranges", (head + "Range: %s\r\n\r\n" % overlapping).encode()),
+            ("10000 header lines", (head + "X-Filler: 1\r\n" * 10000 + "\r\n").encode()),
+            ("800 KB of headers",
+             (head + ("X-Filler: %s\r\n" % ("x" * 8000)) * 100 + "\r\n").encode()),
+            ("a 1 MB header", (head + "X-Filler: %s\r\n\r\n" % ("x" * (1 << 20))).encode()),
+            ("a 1 MB request line", ("GET /%s HTTP/1.1\r\nHost: %s\r\n\r\n"
+                                     % ("x" * (1 << 20), self.host)).encode()),
+            ("a 3 MB body in chunks",
+             (post + "Transfer-Encoding: chunked\r\n\r\n").encode() + chunked),
+            ("300 MB compressed into 300 KB",
+             (post + "Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n"
+              % len(bomb)).encode() + bomb),
         ]
-        before = rss_mib(self.server.pid)
-        for name, text in cases:
+        before = rss_mib(self.server.pid, "VmHWM")
+        for name, data in cases:
             with self.subTest(name):
-                status = raw_exchange(self.port, text.encode())
+                status = raw_exchange(self.port, data)
                 self.assertIsNotNone(status)
                 self.assertTrue(400 <= status < 500, status)
-        self.assertLess(rss_mib(self.server.pid) - before, 200 + ALLOCATOR_SLACK_MIB)
+        self.assertLess(rss_mib(self.server.pid, "VmHWM") - before, 200 + ALLOCATOR_SLACK_MIB)
         self.assert_page_answers()
 
     def test_only_the_editors_page_reads_the_picture(self):

@@ -138,6 +138,12 @@ EditorServer::EditorServer(EditorSession &session, std::string host, bool remote
       refuse(response, 403, "refused: the request does not come from the editor's page (no token)");
     else if (request.has_header("Range"))
       refuse(response, 416, "refused: parts of an answer (Range) are not served");
+    // The body limit counts the bytes as sent: a body in chunks, or compressed, could grow
+    // past it while it is read. The page sends neither.
+    else if (request.has_header("Transfer-Encoding"))
+      refuse(response, 411, "refused: a body must come whole, with its Content-Length");
+    else if (request.has_header("Content-Encoding"))
+      refuse(response, 415, "refused: a body must not be compressed");
     else
       return httplib::Server::HandlerResponse::Unhandled;
     return httplib::Server::HandlerResponse::Handled;
