@@ -1,4 +1,5 @@
 // rgbcurves serve: the curve editor in a browser, on a picture, previewed by the effect.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -29,6 +30,9 @@ ImageFile demoImage() {
 } // namespace
 
 int runServe(const ServeOptions &options) {
+  // Pictures go back to the system when a request is done with them: without a fixed
+  // threshold the allocator keeps freed pictures of up to 32 MiB in each thread's arena.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   // SIGINT and SIGTERM stop the server in an orderly way (the scratch files go with it):
   // blocked first, so that every thread started from here on (the image library's and the
   // server's) inherits the mask, and awaited by one thread of ours.

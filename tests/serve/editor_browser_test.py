@@ -11,6 +11,7 @@ import hashlib
 import http.client
 import json
 import os
+import re
 import socket
 import statistics
 import subprocess
@@ -75,6 +76,17 @@ def read_ppm_rgb(path):
     return int(fields[1]), int(fields[2]), data[pos + 1 :]
 
 
+def page_token(url):
+    """The token the server writes into its page, which every API request must carry."""
+    with urllib.request.urlopen(url) as r:
+        return re.search(rb'name="editor-token" content="([0-9a-f]+)"', r.read()).group(1).decode()
+
+
+def api_request(url, token, data=None):
+    """A request as the page makes it, with its token."""
+    return urllib.request.Request(url, data=data, headers={"X-Editor-Token": token})
+
+
 def raw_request(port, request_line, host=None):
     """The status and body of a request sent byte for byte, as a browser would not."""
     with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
@@ -103,6 +115,7 @@ class EditorTest(unittest.TestCase):
         cls.url = cls.server.stdout.readline().strip()
         assert cls.url.startswith("http://127.0.0.1:"), cls.url
         cls.port = int(cls.url.rstrip("/").rsplit(":", 1)[1])
+        cls.token = page_token(cls.url)
 
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
@@ -156,7 +169,8 @@ class EditorTest(unittest.TestCase):
     def render_like_the_preview(self, look_text):
         """rgbcurves render's result for the look on the source scaled as the preview is."""
         scaled = os.path.join(self.dir, "scaled.png")
-        with urllib.request.urlopen(self.url + "api/source?width=%d" % PREVIEW_WIDTH) as r:
+        with urllib.request.urlopen(
+                api_request(self.url + "api/source?width=%d" % PREVIEW_WIDTH, self.token)) as r:
             with open(scaled, "wb") as f:
                 f.write(r.read())
         look = os.path.join(self.dir, "look.json")
@@ -283,7 +297,8 @@ class EditorTest(unittest.TestCase):
         body += ("--%s--\r\n" % boundary).encode()
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         connection.request("POST", "/api/import", body=body, headers={
-            "Content-Type": "multipart/form-data; boundary=" + boundary})
+            "Content-Type": "multipart/form-data; boundary=" + boundary,
+            "X-Editor-Token": self.token})
         response = connection.getresponse()
         result = response.status, response.read().decode()
         connection.close()
@@ -320,7 +335,7 @@ class EditorTest(unittest.TestCase):
                      "/api/../../etc/passwd", "/..%2f..%2f..%2fetc%2fpasswd",
                      "/" + self.picture, "/frame.png"]:
             status, body = raw_request(self.port, "GET %s HTTP/1.1" % path)
-            self.assertIn(status, (400, 404), path)
+            self.assertIn(status, (400, 403, 404), path)
             self.assertNotIn(b"root:", body, path)
 
         # Another site's page may not post to the editor, nor reach it by a name of its own.
@@ -333,7 +348,8 @@ class EditorTest(unittest.TestCase):
         self.assertEqual(status, 403)
         # Bodies are bounded.
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
-        connection.request("POST", "/api/evaluate", body=b" " * (2 << 20))
+        connection.request("POST", "/api/evaluate", body=b" " * (2 << 20),
+                           headers={"X-Editor-Token": self.token})
         self.assertEqual(connection.getresponse().status, 413)
         connection.close()
 
@@ -356,13 +372,14 @@ class VideoFramesTest(unittest.TestCase):
             server = subprocess.Popen([CLI, "serve", clip], stdout=subprocess.PIPE, text=True)
             try:
                 url = server.stdout.readline().strip()
-                with urllib.request.urlopen(url + "api/session") as r:
+                token = page_token(url)
+                with urllib.request.urlopen(api_request(url + "api/session", token)) as r:
                     source = json.load(r)["source"]
                 self.assertEqual((source["frames"], source["width"]), (25, 320))
 
                 def preview(frame):
-                    request = urllib.request.Request(
-                        url + "api/preview?width=160&frame=%d" % frame, data=b"{}")
+                    request = api_request(url + "api/preview?width=160&frame=%d" % frame, token,
+                                          data=b"{}")
                     with urllib.request.urlopen(request) as r:
                         return r.read()
 
@@ -375,7 +392,7 @@ class VideoFramesTest(unittest.TestCase):
                 self.assertEqual(refused.exception.code, 400)
                 self.assertEqual(refused.exception.read().decode(),
                                  "frame 25 is out of range: expected 0 to 24")
-                request = urllib.request.Request(url + "api/export?frame=3", data=b"{}")
+                request = api_request(url + "api/export?frame=3", token, data=b"{}")
                 with urllib.request.urlopen(request) as r:
                     self.assertIn('filename="clip-frame3-graded.png"',
                                   r.headers["Content-Disposition"])
@@ -404,7 +421,7 @@ class DownloadTest(unittest.TestCase):
             server = subprocess.Popen([CLI, "serve", picture], stdout=subprocess.PIPE, text=True)
             try:
                 url = server.stdout.readline().strip()
-                request = urllib.request.Request(url + "api/export", data=look.encode())
+                request = api_request(url + "api/export", page_token(url), data=look.encode())
                 with urllib.request.urlopen(request) as r:
                     self.assertIn('filename="photo-graded.jpg"', r.headers["Content-Disposition"])
                     download = r.read()

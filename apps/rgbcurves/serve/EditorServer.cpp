@@ -3,8 +3,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <stdexcept>
+#include <string_view>
 
+#include "apps/rgbcurves/serve/BoundedServer.h"
 #include "apps/rgbcurves/serve/EditorAssets.h"
 #include "apps/rgbcurves/serve/ListenAddress.h"
 
@@ -12,6 +16,39 @@ namespace rgbcurves::serve {
 namespace {
 
 constexpr const char *kText = "text/plain; charset=utf-8";
+// The page reads its token from this tag of index.html and sends it in this header, which no
+// page of another origin may set on a request to here (the browser asks first, and the
+// server never allows it).
+constexpr std::string_view kTokenPlaceholder = "@EDITOR_TOKEN@";
+constexpr const char *kTokenHeader = "X-Editor-Token";
+
+// 128 bits from the system's random source, in hex.
+std::string newToken() {
+  std::random_device source;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char word[9];
+    std::snprintf(word, sizeof word, "%08x", unsigned(source()));
+    token += word;
+  }
+  return token;
+}
+
+// Compares in a time that does not depend on where the texts differ.
+bool sameSecret(const std::string &a, const std::string &b) {
+  if (a.size() != b.size())
+    return false;
+  unsigned char difference = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return difference == 0;
+}
+
+void refuse(httplib::Response &response, int status, const std::string &text) {
+  response.status = status;
+  response.set_header("Connection", "close");
+  response.set_content(text, kText);
+}
 
 // A whole-number query parameter, within a range.
 int numberParameter(const httplib::Request &request, const char *name, int fallback, int low,
@@ -43,17 +80,21 @@ int frameParameter(const httplib::Request &request) {
   return numberParameter(request, "frame", 0, 0, 1 << 30);
 }
 
-// Every handler's failures become one line of text: bad input 400, anything else 500.
+// Every handler's failures become one line of text: bad input 400, a preview superseded by a
+// newer one 409, too much work waiting 503, anything else 500.
 template <typename Handler> httplib::Server::Handler guarded(Handler handler) {
   return [handler](const httplib::Request &request, httplib::Response &response) {
     try {
       handler(request, response);
     } catch (const presets::Error &e) {
-      response.status = 400;
-      response.set_content(e.what(), kText);
+      refuse(response, 400, e.what());
+    } catch (const Superseded &e) {
+      refuse(response, 409, e.what());
+    } catch (const Busy &e) {
+      response.set_header("Retry-After", "1");
+      refuse(response, 503, e.what());
     } catch (const std::exception &e) {
-      response.status = 500;
-      response.set_content(e.what(), kText);
+      refuse(response, 500, e.what());
     }
   };
 }
@@ -70,8 +111,8 @@ void sendDownload(httplib::Response &response, const EditorSession::Download &fi
 } // namespace
 
 EditorServer::EditorServer(EditorSession &session, std::string host, bool remote)
-    : session_(session), host_(std::move(host)), remote_(remote),
-      server_(std::make_unique<httplib::Server>()) {
+    : session_(session), host_(std::move(host)), remote_(remote), token_(newToken()),
+      server_(std::make_unique<BoundedServer>(ServerLimits{})) {
   server_->set_payload_max_length(kMaxRequestBytes);
   // The library's default also sets SO_REUSEPORT, with which a second server could bind the
   // same port and take a share of the page's requests: a port in use must be refused.
@@ -84,17 +125,29 @@ EditorServer::EditorServer(EditorSession &session, std::string host, bool remote
       {{"Content-Security-Policy", "default-src 'self'; img-src 'self' blob: data:; "
                                    "frame-ancestors 'none'"},
        {"X-Content-Type-Options", "nosniff"},
+       {"Accept-Ranges", "none"}, // ranges are refused (see the pre-routing handler)
        {"Cache-Control", "no-store"}});
-  server_->set_pre_routing_handler(
-      [this](const httplib::Request &request, httplib::Response &response) {
-        if (acceptable(request.get_header_value("Host"), request.get_header_value("Origin"),
-                       request.method))
-          return httplib::Server::HandlerResponse::Unhandled;
-        response.status = 403;
-        response.set_content("refused: the request comes from another site or names another host",
-                             kText);
-        return httplib::Server::HandlerResponse::Handled;
-      });
+  server_->set_pre_routing_handler([this](const httplib::Request &request,
+                                          httplib::Response &response) {
+    if (!acceptable(request.get_header_value("Host"), request.get_header_value("Origin"),
+                    request.method))
+      refuse(response, 403, "refused: the request comes from another site or names another host");
+    else if (request.path.rfind("/api/", 0) == 0 &&
+             !carriesToken(request.get_header_value(kTokenHeader),
+                           request.get_header_value("Sec-Fetch-Site")))
+      refuse(response, 403, "refused: the request does not come from the editor's page (no token)");
+    else if (request.has_header("Range"))
+      refuse(response, 416, "refused: parts of an answer (Range) are not served");
+    // The body limit counts the bytes as sent: a body in chunks, or compressed, could grow
+    // past it while it is read. The page sends neither.
+    else if (request.has_header("Transfer-Encoding"))
+      refuse(response, 411, "refused: a body must come whole, with its Content-Length");
+    else if (request.has_header("Content-Encoding"))
+      refuse(response, 415, "refused: a body must not be compressed");
+    else
+      return httplib::Server::HandlerResponse::Unhandled;
+    return httplib::Server::HandlerResponse::Handled;
+  });
   addRoutes();
 }
 
@@ -116,6 +169,12 @@ bool EditorServer::acceptable(const std::string &hostHeader, const std::string &
   if (method == "GET" || method == "HEAD")
     return true;
   return origin.empty() || origin == "http://" + hostHeader;
+}
+
+// The token, or a browser's word that the page making the request is of this origin (a header
+// no page can set).
+bool EditorServer::carriesToken(const std::string &token, const std::string &fetchSite) const {
+  return sameSecret(token, token_) || fetchSite == "same-origin";
 }
 
 void EditorServer::addRoutes() {
@@ -166,14 +225,17 @@ void EditorServer::addRoutes() {
                sendJson(out, session_.histograms(frameParameter(request)));
              }));
   // Everything else: the page's files, from the compiled-in table only.
-  server.Get(".*", [](const httplib::Request &request, httplib::Response &out) {
+  server.Get(".*", [this](const httplib::Request &request, httplib::Response &out) {
     const EditorAsset *asset = findEditorAsset(request.path);
     if (!asset) {
       out.status = 404;
       out.set_content("not found", kText);
       return;
     }
-    out.set_content(std::string(asset->bytes), std::string(asset->contentType).c_str());
+    std::string bytes(asset->bytes);
+    if (const size_t at = bytes.find(kTokenPlaceholder); at != std::string::npos)
+      bytes.replace(at, kTokenPlaceholder.size(), token_);
+    out.set_content(bytes, std::string(asset->contentType).c_str());
   });
 }
 
@@ -191,6 +253,7 @@ void EditorServer::run() {
 
 void EditorServer::stop() {
   server_->stop();
+  server_->closeConnections();
 }
 
 } // namespace rgbcurves::serve

@@ -1,6 +1,7 @@
 // The editor's HTTP side: the page's own files and a small JSON API over one EditorSession
 // (docs/serve.md). No request path reaches the file system: every path is looked up in a
-// fixed table, and anything else is 404.
+// fixed table, and anything else is 404. Whatever reads the source or starts work needs the
+// page's token, which only a page of the server's own origin can read.
 #pragma once
 
 #include <memory>
@@ -8,11 +9,9 @@
 
 #include "apps/rgbcurves/serve/EditorSession.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace rgbcurves::serve {
+
+class BoundedServer;
 
 // Request bodies beyond this are refused (413): looks are small, and a page sends nothing else.
 inline constexpr std::size_t kMaxRequestBytes = std::size_t(1) << 20;
@@ -34,12 +33,14 @@ private:
   void addRoutes();
   bool acceptable(const std::string &hostHeader, const std::string &origin,
                   const std::string &method) const;
+  bool carriesToken(const std::string &token, const std::string &fetchSite) const;
 
   EditorSession &session_;
   std::string host_;
   bool remote_;
   int port_ = 0;
-  std::unique_ptr<httplib::Server> server_;
+  std::string token_; // the page's: written into it, sent back with each request
+  std::unique_ptr<BoundedServer> server_;
 };
 
 } // namespace rgbcurves::serve

@@ -78,15 +78,21 @@ json histogramsJson(const Histograms &histograms) {
 EditorSession::EditorSession(std::shared_ptr<hostkit::EffectLibrary> library, ImageFile source,
                              std::string sourcePath, std::string sourceName,
                              std::vector<presets::Assignment> startLook)
-    : library_(std::move(library)), grader_(library_), source_(std::move(source)),
-      sourcePath_(std::move(sourcePath)), sourceName_(std::move(sourceName)),
-      histograms_(histogramsOf(source_.picture)), startLook_(std::move(startLook)) {
+    : library_(std::move(library)), startLook_(std::move(startLook)), evaluator_(library_),
+      grader_(library_), source_(std::move(source)), sourcePath_(std::move(sourcePath)),
+      sourceName_(std::move(sourceName)), histograms_(histogramsOf(source_.picture)) {
   const auto &params = grader_.parameters();
   isCurvePoint_.assign(params.size() + 1, false);
   for (int c = 0; c < presets::kCurveCount; ++c)
     for (int n = 0; n < presets::kPointsPerCurve; ++n)
       for (bool y : {false, true})
         isCurvePoint_[size_t(presets::curvePointIndex(presets::Curve(c), n, y, params))] = true;
+  firstSource_ = {{"name", sourceName_},
+                  {"path", sourcePath_},
+                  {"width", source_.picture.width},
+                  {"height", source_.picture.height},
+                  {"frames", 1}};
+  firstHistograms_ = histograms_;
   std::string pattern =
       (std::filesystem::temp_directory_path() / "rgbcurves-serve-XXXXXX").string();
   if (!mkdtemp(pattern.data()))
@@ -101,6 +107,8 @@ EditorSession::EditorSession(std::shared_ptr<hostkit::EffectLibrary> library,
     : EditorSession(std::move(library), frameImage(*video, 0), sourcePath,
                     std::filesystem::path(sourcePath).filename().string(), std::move(startLook)) {
   video_ = std::move(video);
+  firstSource_["frames"] = video_->frameCount();
+  firstSource_["frameRate"] = video_->frameRate();
 }
 
 EditorSession::~EditorSession() {
@@ -109,23 +117,15 @@ EditorSession::~EditorSession() {
 }
 
 json EditorSession::describe() {
-  std::lock_guard lock(mutex_);
-  selectFrame(0);
-  json source = {{"name", sourceName_},
-                 {"path", sourcePath_},
-                 {"width", source_.picture.width},
-                 {"height", source_.picture.height},
-                 {"frames", video_ ? video_->frameCount() : 1}};
-  if (video_)
-    source["frameRate"] = video_->frameRate();
-  return {{"source", source},
-          {"parameters", json::parse(presets::parametersToJson(grader_.parameters()))},
-          {"histograms", histogramsJson(histograms_)},
+  std::lock_guard lock(lookMutex_);
+  return {{"source", firstSource_},
+          {"parameters", json::parse(presets::parametersToJson(evaluator_.parameters()))},
+          {"histograms", histogramsJson(firstHistograms_)},
           {"look", evaluate(startLook_)}};
 }
 
 json EditorSession::histograms(int frame) {
-  std::lock_guard lock(mutex_);
+  const auto turn = renderQueue_.enter(RenderQueue::Kind::other);
   selectFrame(frame);
   return histogramsJson(histograms_);
 }
@@ -155,18 +155,20 @@ std::string EditorSession::downloadName(const std::string &suffix) const {
   return result;
 }
 
-std::vector<presets::Assignment> EditorSession::readLook(const std::string &presetText) {
+// The parameters' definitions are fixed once the effect has started: any thread may read
+// them, so a look is read before its work waits for a turn.
+std::vector<presets::Assignment> EditorSession::readLook(const std::string &presetText) const {
   return presets::readJsonPreset(presetText, "look", grader_.parameters());
 }
 
 json EditorSession::evaluateLook(const std::string &presetText) {
-  std::lock_guard lock(mutex_);
-  return evaluate(readLook(presetText));
+  const auto look = readLook(presetText);
+  std::lock_guard lock(lookMutex_);
+  return evaluate(look);
 }
 
 json EditorSession::importLook(const std::string &presetText, const std::string &bytes,
                                const std::string &name) {
-  std::lock_guard lock(mutex_);
   auto look = readLook(presetText);
   const auto &params = grader_.parameters();
   const std::string extension = lowercaseExtension(name);
@@ -178,16 +180,17 @@ json EditorSession::importLook(const std::string &presetText, const std::string 
   else
     throw presets::Error(name + ": expected a JSON preset (.json) or a curve file (.acv)");
   look.insert(look.end(), file.begin(), file.end());
+  std::lock_guard lock(lookMutex_);
   return evaluate(look);
 }
 
 json EditorSession::evaluate(const std::vector<presets::Assignment> &look) {
-  grader_.setLook(look);
-  const auto &params = grader_.parameters();
+  evaluator_.setLook(look);
+  const auto &params = evaluator_.parameters();
   json values = json::object();
   for (const auto &p : params)
     if (p.hasValue() && !isCurvePoint_[size_t(p.index)])
-      values[p.symbol] = grader_.host().value(p.index);
+      values[p.symbol] = evaluator_.host().value(p.index);
   const CurveSamples samples = sampleCurves(library_, look);
   json curves = json::object();
   for (int c = 0; c < presets::kCurveCount; ++c) {
@@ -200,27 +203,29 @@ json EditorSession::evaluate(const std::vector<presets::Assignment> &look) {
   return {{"values", values}, {"curves", curves}};
 }
 
-const Picture &EditorSession::scaledSource(int width) {
+// The source itself at its own width (not a copy): it stays as it is while the turn lasts.
+std::shared_ptr<const Picture> EditorSession::scaledSource(int width) {
   width = std::clamp(width, 1, source_.picture.width);
+  if (width == source_.picture.width)
+    return std::shared_ptr<const Picture>(std::shared_ptr<const Picture>(), &source_.picture);
   auto found = scaled_.find(width);
-  if (found == scaled_.end()) {
-    if (scaled_.size() >= 8) // a page resized many times: keep memory bounded
-      scaled_.clear();
-    found = scaled_.emplace(width, resized(source_.picture, width)).first;
+  if (!found) {
+    found = std::make_shared<const Picture>(resized(source_.picture, width));
+    scaled_.keep(width, found);
   }
-  return found->second;
+  return found;
 }
 
 Picture EditorSession::preview(const std::string &presetText, int width, bool graded, int frame) {
-  std::lock_guard lock(mutex_);
-  selectFrame(frame);
   const auto look = graded ? readLook(presetText) : std::vector<presets::Assignment>{};
-  const Picture &scaled = scaledSource(width);
+  const auto turn = renderQueue_.enter(RenderQueue::Kind::preview);
+  selectFrame(frame);
+  const auto scaled = scaledSource(width);
   if (!graded)
-    return convertPicture(scaled, kPixelFormatBGRA_8);
+    return convertPicture(*scaled, kPixelFormatBGRA_8);
   grader_.setLook(look);
   grader_.setPixelAspect(source_.pixelAspect);
-  return convertPicture(grader_.grade(scaled, scaled.format), kPixelFormatBGRA_8);
+  return convertPicture(grader_.grade(*scaled, scaled->format), kPixelFormatBGRA_8);
 }
 
 std::string EditorSession::writeToBytes(const Picture &picture, const std::string &suffix) {
@@ -235,20 +240,21 @@ std::string EditorSession::writeToBytes(const Picture &picture, const std::strin
 }
 
 EditorSession::Download EditorSession::gradedFile(const std::string &presetText, int frame) {
-  std::lock_guard lock(mutex_);
+  const auto look = readLook(presetText);
+  const auto turn = renderQueue_.enter(RenderQueue::Kind::other);
   selectFrame(frame);
-  grader_.setLook(readLook(presetText));
+  grader_.setLook(look);
   grader_.setPixelAspect(source_.pixelAspect);
   const Picture graded = grader_.grade(source_.picture, source_.picture.format);
   return {writeToBytes(graded, "-graded"), downloadName("-graded")};
 }
 
 EditorSession::Download EditorSession::scaledSourceFile(int width, int frame) {
-  std::lock_guard lock(mutex_);
+  const auto turn = renderQueue_.enter(RenderQueue::Kind::other);
   selectFrame(frame);
-  const Picture &scaled = scaledSource(width);
-  const std::string suffix = std::string("-") + std::to_string(scaled.width);
-  return {writeToBytes(scaled, suffix), downloadName(suffix)};
+  const auto scaled = scaledSource(width);
+  const std::string suffix = std::string("-") + std::to_string(scaled->width);
+  return {writeToBytes(*scaled, suffix), downloadName(suffix)};
 }
 
 } // namespace rgbcurves::serve

@@ -1,6 +1,8 @@
 // What stands behind the editor page: the effect, loaded once, the picture the server was
 // started on, and every look the page sends, read by the same preset library as the command
-// line. One render at a time: the page's requests queue on a lock.
+// line. Heavy work (renders, scaled files, a video's frames) goes one at a time through a
+// RenderQueue; the light requests (the session, a look's evaluation) have an effect instance
+// of their own and never wait behind it.
 #pragma once
 
 #include <map>
@@ -15,6 +17,8 @@
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/serve/RenderQueue.h"
+#include "apps/rgbcurves/serve/ScaledCache.h"
 #include "apps/rgbcurves/serve/VideoFrames.h"
 #include "presets/Presets.h"
 
@@ -39,6 +43,9 @@ public:
   // name, size and histograms, and the starting look evaluated as evaluateLook does.
   nlohmann::json describe();
 
+  // Scaled copies of the source kept for previews, at most this many bytes in all.
+  static constexpr std::size_t kScaledBudgetBytes = std::size_t(128) << 20;
+
   // A look sent as the text of a JSON preset: every value it comes to, the four curves'
   // points and their samples as the effect evaluates them. Throws presets::Error.
   nlohmann::json evaluateLook(const std::string &presetText);
@@ -52,7 +59,9 @@ public:
   nlohmann::json histograms(int frame);
 
   // The source scaled to at most width pixels wide (never enlarged), graded with the look
-  // unless graded is false, in 8-bit "bgra". Frames count from 0; a picture has one.
+  // unless graded is false, in 8-bit "bgra". Frames count from 0; a picture has one. Throws
+  // Superseded when a newer preview is asked for while this one waits; the others that wait
+  // their turn throw Busy when too many wait already.
   Picture preview(const std::string &presetText, int width, bool graded, int frame);
   // A file of the source's own type: the source graded at full size, or the scaled source
   // the previews start from. Returns the bytes and the file name to offer.
@@ -64,26 +73,32 @@ public:
   Download scaledSourceFile(int width, int frame);
 
 private:
-  std::vector<presets::Assignment> readLook(const std::string &presetText);
+  std::vector<presets::Assignment> readLook(const std::string &presetText) const;
   nlohmann::json evaluate(const std::vector<presets::Assignment> &look);
-  const Picture &scaledSource(int width);
+  std::shared_ptr<const Picture> scaledSource(int width);
   std::string writeToBytes(const Picture &picture, const std::string &suffix);
   void selectFrame(int frame);
   std::string downloadName(const std::string &suffix) const;
 
-  std::mutex mutex_;
   std::shared_ptr<hostkit::EffectLibrary> library_;
+  std::vector<bool> isCurvePoint_; // by index: the curves' sliders, which the page draws
+  std::string scratchDirectory_;   // the session's own, for the image writer's files
+  std::vector<presets::Assignment> startLook_;
+  nlohmann::json firstSource_; // the source as describe gives it: its first frame's size
+  Histograms firstHistograms_{};
+
+  std::mutex lookMutex_; // the light requests'
+  Grader evaluator_;
+
+  RenderQueue renderQueue_; // the heavy work's, for everything below
   Grader grader_;
   ImageFile source_;
   std::string sourcePath_;
   std::string sourceName_;
   Histograms histograms_{};
-  std::vector<presets::Assignment> startLook_;
-  std::map<int, Picture> scaled_; // by width
+  ScaledCache scaled_{kScaledBudgetBytes};
   std::unique_ptr<VideoFrames> video_;
   int frame_ = 0;
-  std::vector<bool> isCurvePoint_; // by index: the curves' sliders, which the page draws
-  std::string scratchDirectory_;   // the session's own, for the image writer's files
 };
 
 } // namespace rgbcurves::serve

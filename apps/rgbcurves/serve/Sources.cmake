@@ -9,7 +9,13 @@ add_custom_command(
   DEPENDS ${page_paths} ${CMAKE_CURRENT_LIST_DIR}/EmbedAssets.cmake
   COMMENT "Embedding the editor page"
   VERBATIM)
-target_sources(rgbcurves PRIVATE ${page_source} ${CMAKE_CURRENT_LIST_DIR}/EditorSession.cpp
+target_sources(rgbcurves PRIVATE ${page_source} ${CMAKE_CURRENT_LIST_DIR}/BoundedServer.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/ConnectionTable.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/ConnectionThreads.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/EditorSession.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/EditorServer.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/ListenAddress.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/RenderQueue.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/RequestStream.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/ScaledCache.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/VideoFrames.cpp)

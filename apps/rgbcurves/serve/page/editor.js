@@ -45,9 +45,21 @@ function showMessage(text) {
   box.hidden = !text;
 }
 
+// The server answers only requests that carry the token it wrote into this page.
+const TOKEN = document.querySelector('meta[name="editor-token"]').content;
+const HEADERS = { 'X-Editor-Token': TOKEN };
+
+// A preview that a newer one (of this page or another) took the place of: asked again.
+class Superseded extends Error {}
+
+async function failure(response) {
+  const text = await response.text();
+  return response.status === 409 ? new Superseded(text) : new Error(text);
+}
+
 async function post(url, body) {
-  const response = await fetch(url, { method: 'POST', body });
-  if (!response.ok) throw new Error(await response.text());
+  const response = await fetch(url, { method: 'POST', body, headers: HEADERS });
+  if (!response.ok) throw await failure(response);
   return response;
 }
 
@@ -125,6 +137,10 @@ async function pump() {
       await refresh(presetText());
       if (since !== null) editor.latencies.push(performance.now() - since);
     } catch (error) {
+      if (error instanceof Superseded) {
+        pending = true;
+        continue;
+      }
       showMessage(error.message);
       const named = valueParameters().find((p) => error.message.includes(p.symbol));
       markInvalid(named ? named.symbol : null);
@@ -140,8 +156,8 @@ function previewWidth() {
 }
 
 async function getJson(url) {
-  const response = await fetch(url);
-  if (!response.ok) throw new Error(await response.text());
+  const response = await fetch(url, { headers: HEADERS });
+  if (!response.ok) throw await failure(response);
   return response.json();
 }
 
@@ -551,7 +567,7 @@ async function downloadFrame() {
 }
 
 async function start() {
-  const session = await (await fetch('/api/session')).json();
+  const session = await getJson('/api/session');
   state.source = session.source;
   state.parameters = session.parameters;
   state.histograms = session.histograms;
