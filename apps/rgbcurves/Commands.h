@@ -95,6 +95,7 @@ struct ExportCurvesOptions {
   std::vector<std::string> looks; // names or paths, applied before the look items
   std::vector<LookItem> look;
   std::string output;
+  std::string format; // "acv" or "gimp"; empty: by the output's extension
 };
 int runExportCurves(const ExportCurvesOptions &options);
 

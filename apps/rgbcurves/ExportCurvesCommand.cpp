@@ -9,6 +9,7 @@
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
+#include "apps/rgbcurves/LutExport.h"
 #include "apps/rgbcurves/OutputFile.h"
 
 namespace rgbcurves {
@@ -41,8 +42,17 @@ int runExportCurves(const ExportCurvesOptions &options) {
   std::string extension = std::filesystem::path(options.output).extension().string();
   for (char &c : extension)
     c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".acv")
+  const bool gimpExtension = extension == ".curves" || extension == ".crv";
+  const std::string format = !options.format.empty() ? options.format
+                             : gimpExtension         ? "gimp"
+                                                     : "acv";
+  if (format == "acv" && extension != ".acv")
     throw std::runtime_error(options.output + ": expected an .acv curve file, found \"" +
+                             extension + "\" (--format gimp writes GIMP's curves)");
+  if (format == "gimp" && !gimpExtension)
+    throw std::runtime_error(options.output +
+                             ": expected a GIMP curves file (.curves or .crv), "
+                             "found \"" +
                              extension + "\"");
   checkOutputPath("", options.output);
   const auto library = loadEffect(options.effect);
@@ -51,6 +61,13 @@ int runExportCurves(const ExportCurvesOptions &options) {
   for (const auto &look : options.looks)
     items.push_back({LookItem::Kind::Look, look});
   items.insert(items.end(), options.look.begin(), options.look.end());
+  if (format == "gimp") {
+    exportGimpCurves(grader, buildLook(items, grader.parameters()), options.output,
+                     [](const std::string &warning) {
+                       std::fprintf(stderr, "rgbcurves: warning: %s\n", warning.c_str());
+                     });
+    return 0;
+  }
   grader.setLook(buildLook(items, grader.parameters()));
   hostkit::Host &host = grader.host();
 

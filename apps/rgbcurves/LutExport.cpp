@@ -113,11 +113,13 @@ void checkLutRequest(const LutRequest &request) {
   checkOutputPath("", request.output);
 }
 
-LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
-                     const LutRequest &request,
-                     const std::function<void(const std::string &)> &warn) {
-  checkLutRequest(request);
-  const bool hald = lowerExtension(request.output) != ".cube";
+namespace {
+
+// Applies look to grader as a table of single colours can hold it: refused for views that are
+// no colours, Soften left out with a word.
+void applyTableLook(Grader &grader, std::vector<presets::Assignment> look,
+                    const std::string &output,
+                    const std::function<void(const std::string &)> &warn) {
   grader.setLook(look);
   // What a table of colours cannot be: a view of something else, or a picture in two parts.
   const std::pair<const char *, const char *> views[] = {
@@ -128,16 +130,26 @@ LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
   for (const auto &[symbol, what] : views) {
     const double value = valueOf(grader, symbol);
     if (std::string(symbol) == "VIEW_MODE" ? value != 1 : value != 0)
-      throw LutRefusal(request.output + ": a colour table cannot hold " + what +
+      throw LutRefusal(output + ": a colour table cannot hold " + what +
                        ": switch it off to export the look");
   }
   // Soften blurs the mask across neighbouring pixels: no table of single colours holds it.
   if (const double soften = valueOf(grader, "SOFTEN"); soften != 0) {
-    warn(request.output + ": the table leaves out Soften (" + presets::text::number(soften) +
+    warn(output + ": the table leaves out Soften (" + presets::text::number(soften) +
          "): it blurs the qualifier's mask across neighbouring pixels, which a table cannot do");
     look.push_back({grader.host().findParameter("SOFTEN")->index, 0});
     grader.setLook(look);
   }
+}
+
+} // namespace
+
+LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
+                     const LutRequest &request,
+                     const std::function<void(const std::string &)> &warn) {
+  checkLutRequest(request);
+  const bool hald = lowerExtension(request.output) != ".cube";
+  applyTableLook(grader, std::move(look), request.output, warn);
 
   const bool uniform = qualifierTestsNothing(grader);
   if (request.oneD && !uniform)
@@ -166,6 +178,21 @@ LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
     output.commit();
   }
   return {lut.threeD, lut.size};
+}
+
+void exportGimpCurves(Grader &grader, std::vector<presets::Assignment> look,
+                      const std::string &output,
+                      const std::function<void(const std::string &)> &warn) {
+  checkOutputPath("", output);
+  applyTableLook(grader, std::move(look), output, warn);
+  if (!qualifierTestsNothing(grader))
+    throw LutRefusal(output + ": GIMP's curves cannot hold this look: its qualifier limits the "
+                              "correction by colour; export a 3D table with export-lut");
+  const Lut lut = sample1D(grader, kGimpSamples);
+  OutputFile file(output);
+  const std::string text = gimpCurvesText(lut);
+  file.write(text.data(), text.size());
+  file.commit();
 }
 
 } // namespace rgbcurves

@@ -44,4 +44,15 @@ LutWritten exportLut(Grader &grader, std::vector<presets::Assignment> look,
                      const LutRequest &request,
                      const std::function<void(const std::string &)> &warn);
 
+// GIMP's Curves settings (its Curves tool's "# GIMP curves tool settings" file) holding the
+// look's 1D table as explicit curves of this many samples: the red, green and blue curves
+// each the effect's whole chain for that channel, the value curve straight. Applied to 8-bit
+// pictures they give the effect's codes exactly, where points through the look's own curves
+// would be splines of GIMP's own, not the effect's. Refused, as a 1D table, for a look whose
+// qualifier limits the correction by colour.
+inline constexpr int kGimpSamples = 256;
+void exportGimpCurves(Grader &grader, std::vector<presets::Assignment> look,
+                      const std::string &output,
+                      const std::function<void(const std::string &)> &warn);
+
 } // namespace rgbcurves

@@ -48,6 +48,29 @@ std::string cubeText(const Lut &lut, const std::string &title) {
   return text;
 }
 
+std::string gimpCurvesText(const Lut &lut) {
+  std::string text = "# GIMP curves tool settings\n\n(time 0)\n(linear no)\n";
+  const auto curve = [&](const char *channel, int c) {
+    text += "(channel " + std::string(channel) +
+            ")\n(curve\n    (curve-type free)\n"
+            "    (n-points 0)\n    (points 0)\n    (point-types 0)\n    (n-samples " +
+            std::to_string(lut.size) + ")\n    (samples " + std::to_string(lut.size);
+    for (int i = 0; i < lut.size; ++i) {
+      const float straight = float(i) / float(lut.size - 1);
+      text += ' ';
+      appendNumber(text,
+                   c < 0 ? straight : std::clamp(lut.entries[size_t(i)][size_t(c)], 0.0f, 1.0f));
+    }
+    text += "))\n";
+  };
+  curve("value", -1);
+  curve("red", 0);
+  curve("green", 1);
+  curve("blue", 2);
+  curve("alpha", -1);
+  return text + "\n# end of curves tool settings\n";
+}
+
 void writeHaldPicture(const std::string &target, const Lut &lut, int level) {
   const int side = level * level * level;
   std::vector<uint16_t> pixels(lut.entries.size() * 3);

@@ -24,6 +24,11 @@ struct Lut {
 // that read back as the same float.
 std::string cubeText(const Lut &lut, const std::string &title);
 
+// GIMP's Curves settings text for a 1D table: one explicit ("free") curve of lut.size samples
+// per channel, red, green and blue from the table (clamped to 0..1, as GIMP holds them), value
+// and alpha straight.
+std::string gimpCurvesText(const Lut &lut);
+
 // A Hald CLUT of a level: a square picture level^3 pixels wide whose pixels, read row by row,
 // are the 3D table of size level^2. Written as 16-bit RGB (PNG or TIFF by path's extension);
 // the values are clamped to 0..1, as a picture holds them. Saved and checked as saveImage

@@ -340,12 +340,19 @@ int main(int argc, char **argv) {
 
   rgbcurves::ExportCurvesOptions acv;
   auto *acvCommand = app.add_subcommand(
-      "export-curves", "Write the look's four curves as an .acv curve file (the layout --preset "
-                       "reads; FFmpeg's curves filter takes it as psfile)");
+      "export-curves", "Write the look's curves as an .acv curve file (the layout --preset "
+                       "reads; FFmpeg's curves filter takes it as psfile), or as GIMP's Curves "
+                       "settings (.curves, --format gimp)");
   acvCommand
       ->add_option("LOOK... OUTPUT", acv.looks,
-                   "Looks by name or path, applied first, in order; then the .acv file to write")
+                   "Looks by name or path, applied first, in order; then the file to write")
       ->required();
+  acvCommand
+      ->add_option("--format", acv.format,
+                   "acv: the four curves' points; gimp: GIMP's Curves settings with the effect's "
+                   "whole chain per channel as explicit curves, exact on 8-bit pictures "
+                   "(default: by the extension, .acv or .curves/.crv)")
+      ->check(CLI::IsMember({"acv", "gimp"}));
   addLookOptions(*acvCommand, acv.look);
   addEffectOption(*acvCommand, acv.effect);
 

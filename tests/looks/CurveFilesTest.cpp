@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
+#include <vector>
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
@@ -100,6 +104,75 @@ TEST(CurveFiles, GimpPresetsOnTheCommandLine) {
   const auto broken = runCli({"render", kPhoto, dir / "x.png", "--preset", dir / "broken.curves"});
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_THAT(broken.err, HasSubstr("broken.curves: line 2: expected a point coordinate"));
+}
+
+// The samples of one channel's curve in a GIMP Curves settings text.
+std::vector<double> gimpSamples(const std::string &text, const std::string &channel) {
+  const auto at = text.find("(samples ", text.find("(channel " + channel + ")"));
+  std::istringstream in(text.substr(at + 9));
+  int count = 0;
+  in >> count;
+  std::vector<double> samples(size_t(std::max(count, 0)));
+  for (double &v : samples)
+    in >> v;
+  return samples;
+}
+
+// export-curves --format gimp writes the look's whole chain per channel as GIMP's explicit
+// curves: the samples are the effect's 256-entry 1D table itself (what export-lut writes), the
+// value curve straight; our GIMP reader takes the file back to a look that grades a picture as
+// the original does. A look the qualifier limits by colour, and a wrong extension, are refused.
+TEST(CurveFiles, GimpCurvesHoldTheLooksTable) {
+  ScratchDirectory dir;
+  for (const char *look : {"warm-skin", "s-curve", "teal-orange"}) {
+    SCOPED_TRACE(look);
+    const std::string curves = dir / (std::string(look) + ".curves");
+    const auto exported = runCli({"export-curves", look, curves, "--format", "gimp"});
+    if (exported.exitCode != 0) {
+      EXPECT_THAT(exported.err, HasSubstr("GIMP's curves cannot hold this look"));
+      continue;
+    }
+    const std::string cube = dir / (std::string(look) + ".cube");
+    ASSERT_EQ(runCli({"export-lut", look, cube, "--1d", "--size", "256"}).exitCode, 0);
+    std::istringstream table(clitest::readFile(cube));
+    std::vector<std::array<double, 3>> entries;
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream values(line);
+      std::array<double, 3> entry{};
+      if (values >> entry[0] >> entry[1] >> entry[2])
+        entries.push_back(entry);
+    }
+    ASSERT_EQ(entries.size(), 256u);
+    const std::string text = clitest::readFile(curves);
+    const char *channels[] = {"red", "green", "blue"};
+    for (int c = 0; c < 3; ++c) {
+      const std::vector<double> samples = gimpSamples(text, channels[c]);
+      ASSERT_EQ(samples.size(), 256u) << channels[c];
+      for (size_t i = 0; i < 256; ++i)
+        EXPECT_FLOAT_EQ(samples[i], std::clamp(entries[i][size_t(c)], 0.0, 1.0))
+            << channels[c] << " " << i;
+    }
+    const std::vector<double> value = gimpSamples(text, "value");
+    for (size_t i = 0; i < value.size(); ++i)
+      EXPECT_FLOAT_EQ(value[i], double(i) / 255.0);
+
+    ASSERT_EQ(runCli({"render", kPhoto, dir / "look.png", "--look", look}).exitCode, 0);
+    const auto back = runCli({"render", kPhoto, dir / "back.png", "--preset", curves});
+    ASSERT_EQ(back.exitCode, 0) << back.err;
+    const clitest::FilePixels a = clitest::readPicture(dir / "look.png"),
+                              b = clitest::readPicture(dir / "back.png");
+    ASSERT_EQ(a.values.size(), b.values.size());
+    float largest = 0;
+    for (size_t i = 0; i < a.values.size(); ++i)
+      largest = std::max(largest, std::abs(a.values[i] - b.values[i]));
+    EXPECT_LE(largest, 1.0f) << "read back by the GIMP reader, within the fit's rounding";
+  }
+  const auto qualified = runCli({"export-curves", "deeper-sky", dir / "sky.curves"});
+  EXPECT_EQ(qualified.exitCode, 1);
+  EXPECT_THAT(qualified.err, HasSubstr("sky.curves: GIMP's curves cannot hold this look"));
+  const auto named = runCli({"export-curves", "warm-skin", dir / "w.acv", "--format", "gimp"});
+  EXPECT_EQ(named.exitCode, 1);
+  EXPECT_THAT(named.err, HasSubstr("expected a GIMP curves file (.curves or .crv)"));
 }
 
 } // namespace
