@@ -12,4 +12,5 @@ add_custom_command(
 target_sources(rgbcurves PRIVATE ${page_source} ${CMAKE_CURRENT_LIST_DIR}/EditorSession.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/EditorServer.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/ListenAddress.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/PixelProbe.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/VideoFrames.cpp)
