@@ -541,9 +541,12 @@ function attachPointFields() {
 
 function attachKeys() {
   document.addEventListener('keydown', (event) => {
-    const typing = event.target.closest('input, select, textarea');
+    // Text fields keep their own undo; any form control keeps its own keys.
+    const typing = event.target.closest('input[type=text], input[type=number], textarea');
+    const control = event.target.closest('input, select, textarea');
     const key = event.key.toLowerCase();
-    if ((event.ctrlKey || event.metaKey) && !typing) {
+    if (event.ctrlKey || event.metaKey) {
+      if (typing) return;
       if (key === 'z' || key === 'y') {
         event.preventDefault();
         if (key === 'y' || event.shiftKey) redo();
@@ -551,7 +554,7 @@ function attachKeys() {
       }
       return;
     }
-    if (typing || !state.selected || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (control || !state.selected || event.altKey) return;
     const step = event.shiftKey ? 10 : 1;
     const moves = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, step],
                     ArrowDown: [0, -step] };
