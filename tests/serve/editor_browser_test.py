@@ -24,6 +24,7 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 CLI = os.environ.get("RGBCURVES_CLI", "rgbcurves")
@@ -119,9 +120,12 @@ class EditorTest(unittest.TestCase):
 
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
-                         "--disable-dev-shm-usage", "--window-size=1600,1100",
-                         "--force-device-scale-factor=1"]:
+        arguments = ["--headless=new", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--window-size=1600,1100", "--force-device-scale-factor=1"]
+        # Chromium's sandbox refuses to start as root, as in a container.
+        if os.geteuid() == 0:
+            arguments.append("--no-sandbox")
+        for argument in arguments:
             options.add_argument(argument)
         cls.browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         cls.browser.get(cls.url + "?width=%d" % PREVIEW_WIDTH)
@@ -165,6 +169,53 @@ class EditorTest(unittest.TestCase):
         px = (x + 6) * size / 268 - size / 2
         py = (255 - y + 6) * size / 268 - size / 2
         ActionChains(self.browser).move_to_element_with_offset(view, px, py).click().perform()
+
+    def look_text(self):
+        return self.browser.find_element(By.ID, "look-text").get_property("value")
+
+    def act(self, name):
+        self.browser.find_element(By.CSS_SELECTOR, '[data-action="%s"]' % name).click()
+
+    def keys(self, *keys):
+        ActionChains(self.browser).send_keys(*keys).perform()
+
+    def ctrl(self, key, shift=False):
+        chain = ActionChains(self.browser).key_down(Keys.CONTROL)
+        if shift:
+            chain.key_down(Keys.SHIFT)
+        chain.send_keys(key)
+        if shift:
+            chain.key_up(Keys.SHIFT)
+        chain.key_up(Keys.CONTROL).perform()
+
+    def start_from_defaults(self):
+        self.act("reset")
+        self.settle()
+        self.js("document.activeElement.blur()")
+
+    def preview_at(self, fx, fy, shift=False, click=True):
+        """Moves over (and clicks) the preview at fractions of its width and height."""
+        canvas = self.browser.find_element(By.ID, "preview")
+        chain = ActionChains(self.browser).move_to_element_with_offset(
+            canvas, canvas.size["width"] * (fx - 0.5), canvas.size["height"] * (fy - 0.5))
+        if click:
+            if shift:
+                chain.key_down(Keys.SHIFT).click().key_up(Keys.SHIFT)
+            else:
+                chain.click()
+        chain.perform()
+
+    def full_size_render(self, look_text, *options):
+        """rgbcurves render on the source at full size with the look: width, height, RGB."""
+        look = os.path.join(self.dir, "full-look.json")
+        with open(look, "w") as f:
+            f.write(look_text)
+        out = os.path.join(self.dir, "full.ppm")
+        subprocess.run([CLI, "render", self.picture, out, "--preset", look, *options], check=True)
+        return read_ppm_rgb(out)
+
+    def canvas_sha256(self):
+        return self.browser.execute_async_script(CANVAS_RGB_SHA256)
 
     def render_like_the_preview(self, look_text):
         """rgbcurves render's result for the look on the source scaled as the preview is."""
@@ -284,6 +335,239 @@ class EditorTest(unittest.TestCase):
             "return document.getElementById('look-text').value") == preset_text)
         self.settle()
         self.assertEqual(self.js("return editor.presetText()"), preset_text)
+
+    def test_picker(self):
+        self.start_from_defaults()
+        # A shipped look from the list: the page takes the look the server reads.
+        select = self.browser.find_element(By.CSS_SELECTOR, '[data-action="load-shipped-look"]')
+        before = self.look_text()
+        select.find_element(By.CSS_SELECTOR, 'option[value="warm-skin"]').click()
+        WebDriverWait(self.browser, 20).until(lambda b: self.look_text() != before)
+        self.settle()
+        with urllib.request.urlopen(api_request(self.url + "api/look?name=warm-skin", self.token)) as r:
+            shipped = json.load(r)
+        look = json.loads(self.look_text())
+        for name in ("master", "red", "green", "blue"):
+            self.assertEqual(look["curves"][name], shipped["curves"][name]["points"], name)
+
+        # Hovering: the source's own pixel at full size, and what the curves make of it, as
+        # rgbcurves render grades it (the qualifier still takes every pixel).
+        self.act("picker")
+        self.preview_at(0.25, 0.6, click=False)
+        WebDriverWait(self.browser, 20).until(lambda b: self.js("return editor.pick()"))
+        self.settle()
+        pick = self.js("return editor.pick()")
+        x, y = pick["x"], pick["y"]
+        source = os.path.join(self.dir, "source.ppm")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", self.picture, source], check=True)
+        width, _, source_rgb = read_ppm_rgb(source)
+        _, _, graded_rgb = self.full_size_render(self.look_text())
+        at = 3 * (y * width + x)
+        self.assertEqual([c["input"]["8bit"] for c in pick["channels"]], list(source_rgb[at:at + 3]))
+        self.assertEqual([c["masterCurve"]["8bit"] for c in pick["channels"]],
+                         list(graded_rgb[at:at + 3]))
+        for name, marks in (("master", 3), ("red", 1)):
+            self.assertEqual(len(self.browser.find_elements(
+                By.CSS_SELECTOR, "#curve-%s .pick-marks circle" % name)), marks)
+        self.act("picker")
+
+        # The qualifier picker: the clicked colour (the green bar) is white in the mask that
+        # rgbcurves render draws with the saved look; shift-click takes in the yellow bar too.
+        # The blue bar stays black.
+        self.act("qualifier-picker")
+        self.preview_at(0.25, 0.6)
+        WebDriverWait(self.browser, 20).until(lambda b: self.js(
+            "return editor.pick().x") == x and "HUE_START_THRESHOLD" in self.look_text())
+        self.settle()
+        green_only = self.look_text()
+        self.preview_at(0.42, 0.6, shift=True)
+        WebDriverWait(self.browser, 20).until(lambda b: self.look_text() != green_only)
+        self.settle()
+        yellow = self.js("return editor.pick()")
+        self.act("qualifier-picker")
+        for look_text, white, black in ((green_only, [(x, y)], [(yellow["x"], yellow["y"])]),
+                                        (self.look_text(), [(x, y), (yellow["x"], yellow["y"])],
+                                         [])):
+            _, height, mask = self.full_size_render(look_text, "--set", "SHOW_MASK=1")
+            for px, py in white:
+                self.assertEqual(mask[3 * (py * width + px):3 * (py * width + px) + 3],
+                                 b"\xff\xff\xff", (px, py))
+            for px, py in black + [(int(width * 0.6), int(height * 0.6))]:  # the blue bar
+                self.assertEqual(mask[3 * (py * width + px):3 * (py * width + px) + 3],
+                                 b"\x00\x00\x00", (px, py))
+
+    def test_undo_and_redo(self):
+        self.start_from_defaults()
+        self.click_curve("red", 128, 128)
+        self.settle()
+        added, added_shown = self.look_text(), self.canvas_sha256()
+        drag = ActionChains(self.browser).click_and_hold(self.red_point(1))
+        for _ in range(6):
+            drag.move_by_offset(0, -5).pause(0.05)
+        drag.release().perform()
+        self.settle()
+        dragged = self.look_text()
+        self.assertNotEqual(dragged, added)
+        # The whole drag is one step: the look and the preview's bytes come back exactly.
+        self.ctrl("z")
+        self.settle()
+        self.assertEqual(self.look_text(), added)
+        self.assertEqual(self.canvas_sha256(), added_shown)
+        self.ctrl("z", shift=True)
+        self.settle()
+        self.assertEqual(self.look_text(), dragged)
+        # A parameter is a step too; Ctrl+Y redoes, and the buttons do both.
+        number = self.browser.find_element(By.ID, "param-SOFTEN")
+        self.js("arguments[0].value = 4; arguments[0].dispatchEvent(new Event('change'))", number)
+        self.settle()
+        softened = self.look_text()
+        self.assertEqual(json.loads(softened)["parameters"]["SOFTEN"], 4)
+        self.act("undo")
+        self.settle()
+        self.assertEqual(self.look_text(), dragged)
+        self.ctrl("y")
+        self.settle()
+        self.assertEqual(self.look_text(), softened)
+        for _ in range(3):
+            self.act("undo")
+        self.settle()
+        self.assertEqual(json.loads(self.look_text())["curves"]["red"], [[0, 0], [255, 255]])
+        self.act("redo")
+        self.settle()
+        self.assertEqual(self.look_text(), added)
+
+    def test_keys_fields_and_reset(self):
+        self.start_from_defaults()
+        defaults = self.look_text()
+        self.assertEqual(json.loads(defaults), {
+            "version": 1, "parameters": {},
+            "curves": {name: [[0, 0], [255, 255]] for name in ("master", "red", "green", "blue")}})
+        self.click_curve("red", 128, 128)
+        self.settle()
+        start = self.red_points()[1]
+        # Arrow keys move the selected point by 1, with Shift by 10.
+        for keys, (dx, dy) in (((Keys.ARROW_UP,), (0, 1)), ((Keys.ARROW_LEFT,), (-1, 0)),
+                               ((Keys.SHIFT, Keys.ARROW_RIGHT), (10, 0)),
+                               ((Keys.SHIFT, Keys.ARROW_DOWN), (0, -10))):
+            before = self.red_points()[1]
+            chain = ActionChains(self.browser)
+            if keys[0] == Keys.SHIFT:
+                chain.key_down(Keys.SHIFT).send_keys(keys[1]).key_up(Keys.SHIFT)
+            else:
+                chain.send_keys(keys[0])
+            chain.perform()
+            self.settle()
+            self.assertEqual(self.red_points()[1], [before[0] + dx, before[1] + dy], keys)
+        self.assertEqual(self.red_points()[1], [start[0] + 9, start[1] - 9])
+        # Tab walks the points; the fields show the selected one's coordinates.
+        fx = self.browser.find_element(By.CSS_SELECTOR, '[data-field="point-x"]')
+        fy = self.browser.find_element(By.CSS_SELECTOR, '[data-field="point-y"]')
+        self.keys(Keys.TAB)
+        self.assertEqual(self.js("return editor.selected()"), {"curve": "red", "index": 2})
+        self.assertEqual((fx.get_property("value"), fy.get_property("value")), ("255", "255"))
+        ActionChains(self.browser).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(
+            Keys.SHIFT).perform()
+        self.assertEqual(self.js("return editor.selected()"), {"curve": "red", "index": 1})
+
+        # Typed coordinates land; a bad one gets --set's message and changes nothing.
+        message = self.browser.find_element(By.ID, "message")
+        for box, text, want in ((fx, "100", [100, start[1] - 9]), (fy, "150", [100, 150])):
+            box.clear()
+            box.send_keys(text, Keys.ENTER)
+            WebDriverWait(self.browser, 20).until(lambda b: self.red_points()[1] == want)
+            self.settle()
+        for box, text, error in (
+                (fx, "300", "RED_POINT2_X = 300 is out of range: expected 0 to 255"),
+                (fy, "abc", 'RED_POINT2_Y = "abc": expected a number from 0 to 255'),
+                (fx, "255", "RED_POINT2_X = 255: expected 1 to 254")):
+            box.clear()
+            box.send_keys(text, Keys.ENTER)
+            WebDriverWait(self.browser, 20).until(lambda b: error in message.text)
+            self.assertIn("invalid", box.get_attribute("class"))
+            self.assertEqual(self.red_points()[1], [100, 150])
+        self.js("document.activeElement.blur()")
+        # Delete removes the selected point; the end points stay.
+        self.keys(Keys.DELETE)
+        self.settle()
+        self.assertEqual(self.red_points(), [[0, 0], [255, 255]])
+        self.keys(Keys.DELETE)
+        self.assertEqual(self.red_points(), [[0, 0], [255, 255]])
+
+        # Reset of one curve keeps the others; reset of the look gives the defaults.
+        self.click_curve("red", 60, 120)
+        self.click_curve("green", 60, 120)
+        self.settle()
+        self.browser.find_element(By.CSS_SELECTOR, '[data-action="reset-curve"][data-curve="red"]').click()
+        self.settle()
+        curves = json.loads(self.look_text())["curves"]
+        self.assertEqual(curves["red"], [[0, 0], [255, 255]])
+        self.assertEqual(len(curves["green"]), 3)
+        self.js("arguments[0].click()", self.browser.find_element(By.ID, "param-SHOW_MASK"))
+        self.settle()
+        self.assertNotEqual(self.look_text(), defaults)
+        self.act("reset")
+        self.settle()
+        self.assertEqual(self.look_text(), defaults)
+
+    def test_scopes_and_one_to_one(self):
+        self.start_from_defaults()
+
+        def lit(name):
+            """The rows of a scope's canvas that hold a lit pixel, top first."""
+            return self.js("""
+const c = document.querySelector(`[data-scope="${arguments[0]}"]`);
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+const rows = [];
+for (let y = 0; y < c.height; y += 1)
+  for (let x = 0; x < c.width; x += 1)
+    if (d[4 * (y * c.width + x) + 1] > 0) { rows.push(y); break; }
+return rows;""", name)
+
+        WebDriverWait(self.browser, 20).until(lambda b: lit("waveform") and lit("output-histogram"))
+        self.assertTrue(lit("input-histogram"))
+        self.assertLess(lit("waveform")[0], 20)  # testsrc2 has yellow, luma 0.886
+        # The master curve's top end brought down to 64: no luma of the graded preview above it.
+        self.browser.find_elements(By.CSS_SELECTOR, "#curve-master circle.point")[1].click()
+        box = self.browser.find_element(By.CSS_SELECTOR, '[data-field="point-y"]')
+        box.clear()
+        box.send_keys("64", Keys.ENTER)
+        drawn = self.js("return editor.scopesDrawn")
+        WebDriverWait(self.browser, 20).until(
+            lambda b: self.js("return editor.scopesDrawn") > drawn and lit("waveform")[0] >= 95)
+        self.settle()
+        self.assertGreaterEqual(lit("waveform")[0], 95)
+        self.start_from_defaults()
+
+        # The saturation and luma windows on strips of their own, set like the hue strip.
+        for kind in ("saturation", "luma"):
+            strip = self.browser.find_element(By.ID, kind + "-strip")
+            quarter = strip.size["height"] / 4
+            for percent, y in ((60, -quarter), (20, -quarter), (70, quarter), (15, quarter)):
+                ActionChains(self.browser).move_to_element_with_offset(
+                    strip, strip.size["width"] * (percent / 100 - 0.5), y).click().perform()
+            self.settle()
+            parameters = json.loads(self.look_text())["parameters"]
+            for end, want in (("START_THRESHOLD", 20), ("END_THRESHOLD", 60),
+                              ("START_SOFTNESS", 5), ("END_SOFTNESS", 10)):
+                self.assertAlmostEqual(parameters["%s_%s" % (kind.upper(), end)], want, delta=1)
+        self.start_from_defaults()
+
+        # 1:1: the preview at the source's width, panned by dragging.
+        self.act("one-to-one")
+        WebDriverWait(self.browser, 20).until(
+            lambda b: self.js("return document.getElementById('preview').width") == 1920)
+        self.settle()
+        stage = self.browser.find_element(By.ID, "stage")
+        self.assertGreater(self.js("return arguments[0].scrollWidth - arguments[0].clientWidth",
+                                   stage), 0)
+        ActionChains(self.browser).move_to_element(stage).click_and_hold().move_by_offset(
+            -200, -100).release().perform()
+        self.assertEqual(self.js("return [arguments[0].scrollLeft, arguments[0].scrollTop]",
+                                 stage), [200, 100])
+        self.act("one-to-one")
+        WebDriverWait(self.browser, 20).until(
+            lambda b: self.js("return document.getElementById('preview').width") == PREVIEW_WIDTH)
+        self.settle()
 
     def import_look(self, look, name, content):
         """The answer of /api/import, as the page's "Load look" sends it: status and body."""

@@ -224,6 +224,23 @@ void EditorServer::addRoutes() {
              guarded([this](const httplib::Request &request, httplib::Response &out) {
                sendJson(out, session_.histograms(frameParameter(request)));
              }));
+  // The picker, the point fields and the looks list.
+  server.Post(
+      "/api/probe", guarded([this](const httplib::Request &request, httplib::Response &out) {
+        sendJson(out, session_.probe(request.body, numberParameter(request, "x", 0, 0, 1 << 30),
+                                     numberParameter(request, "y", 0, 0, 1 << 30),
+                                     frameParameter(request)));
+      }));
+  server.Post("/api/check-set",
+              guarded([this](const httplib::Request &request, httplib::Response &out) {
+                sendJson(out, session_.checkSetItem(request.body));
+              }));
+  server.Get("/api/looks", guarded([this](const httplib::Request &, httplib::Response &out) {
+               sendJson(out, session_.lookNames());
+             }));
+  server.Get("/api/look", guarded([this](const httplib::Request &request, httplib::Response &out) {
+               sendJson(out, session_.namedLook(request.get_param_value("name")));
+             }));
   // Everything else: the page's files, from the compiled-in table only.
   server.Get(".*", [this](const httplib::Request &request, httplib::Response &out) {
     const EditorAsset *asset = findEditorAsset(request.path);

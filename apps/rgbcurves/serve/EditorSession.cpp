@@ -12,6 +12,10 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 
+#include "apps/rgbcurves/Look.h"
+#include "apps/rgbcurves/serve/PixelProbe.h"
+#include "presets/LookLibrary.h"
+
 namespace rgbcurves::serve {
 namespace {
 
@@ -255,6 +259,41 @@ EditorSession::Download EditorSession::scaledSourceFile(int width, int frame) {
   const auto scaled = scaledSource(width);
   const std::string suffix = std::string("-") + std::to_string(scaled->width);
   return {writeToBytes(*scaled, suffix), downloadName(suffix)};
+}
+
+json EditorSession::probe(const std::string &presetText, int x, int y, int frame) {
+  const auto look = readLook(presetText);
+  // The full-size frame is the heavy work's: the probe takes its turn (one pixel, quickly).
+  const auto turn = renderQueue_.enter(RenderQueue::Kind::other);
+  selectFrame(frame);
+  const Picture &picture = source_.picture;
+  if (x >= picture.width || y >= picture.height)
+    throw presets::Error("pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                         ") is outside the " + std::to_string(picture.width) + "x" +
+                         std::to_string(picture.height) + " frame");
+  return probePixel(grader_, look, picture, x, y);
+}
+
+json EditorSession::checkSetItem(const std::string &item) {
+  std::lock_guard lock(lookMutex_);
+  const presets::Assignment assignment = presets::parseSetItem(item, evaluator_.parameters());
+  return {{"symbol", evaluator_.host().parameter(assignment.index).symbol},
+          {"value", assignment.value}};
+}
+
+json EditorSession::lookNames() {
+  return presets::lookNames(lookFolders());
+}
+
+json EditorSession::namedLook(const std::string &name) {
+  const auto folders = lookFolders();
+  const auto names = presets::lookNames(folders);
+  if (std::find(names.begin(), names.end(), name) == names.end())
+    throw presets::Error("no look named \"" + name.substr(0, 64) + "\"");
+  const std::string path = presets::findLook(name, folders);
+  const auto look = presets::readPresetFile(path, grader_.parameters());
+  std::lock_guard lock(lookMutex_);
+  return evaluate(look);
 }
 
 } // namespace rgbcurves::serve

@@ -72,6 +72,17 @@ public:
   Download gradedFile(const std::string &presetText, int frame);
   Download scaledSourceFile(int width, int frame);
 
+  // The picker's view of the source's pixel (x, y) at full size, with the look's curves
+  // (PixelProbe.h). Throws presets::Error for a pixel outside the frame.
+  nlohmann::json probe(const std::string &presetText, int x, int y, int frame);
+  // One NAME=VALUE item read as --set reads it: {"symbol", "value"}; throws presets::Error
+  // with --set's message.
+  nlohmann::json checkSetItem(const std::string &item);
+  // The looks found by name (the user's folders, then the shipped ones), and one of them
+  // evaluated as evaluateLook does; a name not on the list is refused, never opened.
+  nlohmann::json lookNames();
+  nlohmann::json namedLook(const std::string &name);
+
 private:
   std::vector<presets::Assignment> readLook(const std::string &presetText) const;
   nlohmann::json evaluate(const std::vector<presets::Assignment> &look);

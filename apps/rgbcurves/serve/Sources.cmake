@@ -15,6 +15,7 @@ target_sources(rgbcurves PRIVATE ${page_source} ${CMAKE_CURRENT_LIST_DIR}/Bounde
                                  ${CMAKE_CURRENT_LIST_DIR}/EditorSession.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/EditorServer.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/ListenAddress.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/PixelProbe.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/RenderQueue.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/RequestStream.cpp
                                  ${CMAKE_CURRENT_LIST_DIR}/ScaledCache.cpp
