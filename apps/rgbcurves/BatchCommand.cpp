@@ -22,6 +22,7 @@
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/MemoryBudget.h"
 #include "apps/rgbcurves/NewFile.h"
 #include "apps/rgbcurves/OutputLock.h"
 #include "apps/rgbcurves/Shard.h"
@@ -97,8 +98,8 @@ struct Tally {
 };
 
 void gradeItem(const BatchItem &item, const BatchOptions &options, const std::string &effect,
-               const LookHashes &hashes, BatchProgress &progress, BatchReport &report,
-               Tally &tally) {
+               const LookHashes &hashes, MemoryBudget &memory, BatchProgress &progress,
+               BatchReport &report, Tally &tally) {
   const auto start = std::chrono::steady_clock::now();
   ItemResult result{item.input, item.output, "done", 0, 0, ""};
   ItemFrames frames(progress);
@@ -128,6 +129,7 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
         render.quality = options.quality;
       render.verbose = options.verbose;
       render.maxPixels = options.maxPixels;
+      render.memory = &memory;
       Progress::setThreadListener(&frames);
       struct Unset {
         ~Unset() { Progress::setThreadListener(nullptr); }
@@ -142,7 +144,11 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
   } catch (const std::exception &e) {
     result.status = "failed";
     result.frames = frames.frames();
-    result.error = reasonOf(e.what(), item.input);
+    // The library's own words for running out say nothing of what to do.
+    result.error = dynamic_cast<const std::bad_alloc *>(&e)
+                       ? std::string("out of memory while grading it: give a smaller --memory "
+                                     "or --jobs, or grade it alone")
+                       : reasonOf(e.what(), item.input);
     progress.reportLine("rgbcurves: " + item.input + ": " + result.error);
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -199,6 +205,8 @@ int runBatch(const BatchOptions &options) {
                                ": cannot make the folder: " + error.message());
   }
 
+  MemoryBudget memory(options.memory.empty() ? defaultMemoryBudget()
+                                             : parseByteSize(options.memory, "--memory"));
   checkReportPath(options.report, all, options.list);
   BatchReport report(options.report);
   Tally tally;
@@ -210,7 +218,7 @@ int runBatch(const BatchOptions &options) {
     auto work = [&] {
       try {
         for (std::size_t i = next++; i < items.size(); i = next++)
-          gradeItem(items[i], options, library->path(), hashes, progress, report, tally);
+          gradeItem(items[i], options, library->path(), hashes, memory, progress, report, tally);
       } catch (...) {
         next = items.size();
         std::lock_guard lock(stopMutex);

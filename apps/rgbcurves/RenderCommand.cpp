@@ -7,6 +7,8 @@
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/ImageSaving.h"
+#include "apps/rgbcurves/JobMemory.h"
+#include "apps/rgbcurves/MemoryBudget.h"
 #include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/QuietStderr.h"
@@ -52,10 +54,19 @@ int runRender(const RenderOptions &options) {
                                                     !OIIO::ImageInput::create(options.input));
   OIIO::geterror();
   // What is wrong with the input is said before what the output would need.
+  MemoryBudget::Share share;
   if (!video) {
     const QuietStderr quiet(options.input);
-    if (!OIIO::ImageInput::open(options.input))
+    const auto reader = OIIO::ImageInput::open(options.input);
+    if (!reader)
       throw std::runtime_error(options.input + ": cannot read the image: " + OIIO::geterror());
+    const OIIO::ImageSpec &spec = reader->spec();
+    if (options.memory && spec.width > 0 && spec.height > 0) {
+      // Refused before it waits for memory it would never use.
+      checkPixelCount(options.input, spec.width, spec.height, options.maxPixels);
+      const int sampleBytes = hostkit::packedRowBytes(1, naturalFormat(spec.format)) / 4;
+      share = options.memory->take(pictureJobBytes(spec.width, spec.height, sampleBytes));
+    }
   }
   if (video && !isVideoContainerPath(options.output))
     throw std::runtime_error(options.output +
@@ -87,6 +98,8 @@ int runRender(const RenderOptions &options) {
     job.look = look;
     job.format = format;
     job.threads = options.threads;
+    job.maxPixels = options.maxPixels;
+    job.memory = options.memory;
     job.timeline = timeline;
     job.range = range;
     job.encoding.name = options.encoder;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,8 +194,7 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
       (Statuses{{"a.png", skipped}, {"b.tif", done}, {"c.exr", skipped}, {"clip.mkv", done}}));
 
   // An edited output is no longer what its record says, even one of the same size.
-  for (const std::string &edited :
-       {std::string("edited by hand"), std::string(referenceA).replace(0, 1, "x")}) {
+  for (const std::string &edited : {std::string("edited by hand"), "x" + referenceA.substr(1)}) {
     clitest::writeFile(out + "/a.png", edited);
     r = batch({"--report", report});
     EXPECT_EQ(
@@ -384,6 +384,13 @@ TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
 TEST_F(Batch, RefusalsNameTheProblem) {
   clitest::writeFile(dir / "file", "");
   clitest::writeFile(in + "/a.tif", "");
+  // Its header claims frames of 16000x16000.
+  clitest::writeFile(dir / "huge.y4m",
+                     "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\nabcdefgh");
+  std::string hugeVideo = "rgbcurves: " + (dir / "huge.y4m");
+  hugeVideo += ": the video's frames are 16000x16000 (256000000 pixels), more than --max-pixels "
+               "100000000 allows; give a larger --max-pixels to read it\n";
+  hugeVideo += "rgbcurves: batch: 0 graded, 0 already complete, 1 failed\n";
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> environment;
@@ -414,6 +421,10 @@ TEST_F(Batch, RefusalsNameTheProblem) {
       {{"batch", in, "--out", dir / "o", "--extension", "xyz"},
        {},
        "rgbcurves: --extension xyz: no picture or video type goes by this extension\n"},
+      {{"batch", in, "--out", dir / "o", "--memory", "lots"},
+       {},
+       "rgbcurves: --memory lots: expected a size in bytes such as 512M, 8G or 1073741824\n"},
+      {{"batch", dir / "huge.y4m", "--out", dir / "o"}, {}, hugeVideo},
   };
   fs::create_directories(dir / "o");
   for (const auto &c : cases) {
@@ -491,6 +502,37 @@ pid_t startCli(const std::vector<std::string> &arguments) {
   EXPECT_EQ(posix_spawn(&pid, RGBCURVES_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// The largest resident size of a run of rgbcurves, in kilobytes.
+long peakKilobytes(const std::vector<std::string> &arguments) {
+  const pid_t pid = startCli(arguments);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return usage.ru_maxrss;
+}
+
+// Four jobs of large pictures take four times the memory of one; under a budget that holds
+// one of them they take turns, and the batch's peak is that of one job.
+TEST_F(Batch, JobsWaitWhileTheirMemoryWouldPassTheBudget) {
+  if (std::getenv("RGBCURVES_SANITIZED") != nullptr)
+    GTEST_SKIP() << "the sanitizers' own memory hides the jobs'";
+  const std::string big = dir / "big";
+  fs::create_directories(big);
+  for (const char *name : {"p1.png", "p2.png", "p3.png", "p4.png"})
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=2400x1600 -frames:v 1 -pix_fmt rgb48be '" +
+          big + "/" + name + "'");
+  auto peak = [&](const std::string &out, const std::string &jobs, const std::string &memory) {
+    return peakKilobytes(
+        {"batch", big, "--out", out, "--preset", look, "--jobs", jobs, "--memory", memory});
+  };
+  const long one = peak(dir / "o1", "1", "1T");
+  const long four = peak(dir / "o4", "4", "1T");
+  const long budgeted = peak(dir / "budgeted", "4", "1");
+  EXPECT_GT(four, one * 3 / 2) << "the four jobs never ran at once: nothing here to bound";
+  EXPECT_LT(budgeted, one * 5 / 4) << "one job: " << one << " KB, four: " << four << " KB";
 }
 
 // Two batches with different looks on one output at once, in the order that once mixed
