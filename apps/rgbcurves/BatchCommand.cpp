@@ -24,6 +24,7 @@
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/MemoryBudget.h"
 #include "apps/rgbcurves/NewFile.h"
+#include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/OutputLock.h"
 #include "apps/rgbcurves/Shard.h"
 #include "apps/rgbcurves/VideoFile.h"
@@ -98,7 +99,8 @@ struct Tally {
 };
 
 void gradeItem(const BatchItem &item, const BatchOptions &options, const std::string &effect,
-               const LookHashes &hashes, MemoryBudget &memory, BatchProgress &progress,
+               const LookHashes &hashes, MemoryBudget &memory,
+               std::chrono::system_clock::time_point started, BatchProgress &progress,
                BatchReport &report, Tally &tally) {
   const auto start = std::chrono::steady_clock::now();
   ItemResult result{item.input, item.output, "done", 0, 0, ""};
@@ -108,6 +110,9 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
     // Held until the record is written: another batch on this output waits, then finds the
     // record of what is there.
     const OutputLock lock(item.output);
+    // What a batch killed outright left of this output; a live process's files are kept.
+    removeAbandonedTemporaries(item.output, started);
+    removeAbandonedRecordFiles(item.output, started);
     if (!options.force && isComplete(item.output, record)) {
       result.status = "skipped";
     } else {
@@ -163,6 +168,7 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
 
 int runBatch(const BatchOptions &options) {
   processUmask(); // before any thread starts
+  const auto started = std::chrono::system_clock::now();
 
   std::vector<std::string> paths = options.inputs;
   if (!options.list.empty()) {
@@ -218,7 +224,8 @@ int runBatch(const BatchOptions &options) {
     auto work = [&] {
       try {
         for (std::size_t i = next++; i < items.size(); i = next++)
-          gradeItem(items[i], options, library->path(), hashes, memory, progress, report, tally);
+          gradeItem(items[i], options, library->path(), hashes, memory, started, progress, report,
+                    tally);
       } catch (...) {
         next = items.size();
         std::lock_guard lock(stopMutex);

@@ -124,6 +124,12 @@ void writeRecord(const std::string &output, OutputRecord record) {
   temporary.renamed = true;
 }
 
+void removeAbandonedRecordFiles(const std::string &output,
+                                std::chrono::system_clock::time_point before) {
+  const fs::path record(recordPath(output));
+  removeAbandonedFiles(record.parent_path().string(), record.filename().string() + ".", "", before);
+}
+
 std::string sha256Hex(const std::string &text) {
   struct AVSHA *sha = av_sha_alloc();
   if (sha == nullptr)

@@ -6,6 +6,7 @@
 // output folder from ever writing one file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ void forgetRecord(const std::string &output);
 // Writes the record of a finished output, the output's size and time filled in. Throws on
 // failure.
 void writeRecord(const std::string &output, OutputRecord record);
+
+// Removes what a batch killed outright left of output's record: its temporary files last
+// changed before. Call with output locked, as every record is written.
+void removeAbandonedRecordFiles(const std::string &output,
+                                std::chrono::system_clock::time_point before);
 
 // SHA-256 of text, in hexadecimal.
 std::string sha256Hex(const std::string &text);

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -488,6 +489,31 @@ TEST_F(Batch, TheReportIsRefusedWhereAnOutputWouldBe) {
     EXPECT_EQ(name.find(".rgbcurves-"), std::string::npos) << name << " is left";
 }
 
+// Temporary files of an output that no live process holds are removed when a batch takes the
+// output on; one held by a live process (locked, as every writer locks its own), and files
+// that only look alike, are kept.
+TEST_F(Batch, ARunRemovesTheTemporaryFilesNoLiveProcessOwns) {
+  fs::create_directories(out);
+  const std::vector<std::string> abandoned = {".a.rgbcurves-Ab12Cd.png",
+                                              ".a.png.rgbcurves.json.Xy34Zw"};
+  const std::vector<std::string> kept = {".a.rgbcurves-Live01.png", ".a.rgbcurves-short.png",
+                                         ".b.rgbcurves-Ab12Cd.png", ".a.rgbcurves-Ab12Cd.tif"};
+  for (const auto &name : abandoned)
+    clitest::writeFile(out + "/" + name, "left by a killed batch");
+  for (const auto &name : kept)
+    clitest::writeFile(out + "/" + name, "someone else's");
+  const int live = ::open((out + "/" + kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  const auto r = runCli({"batch", in + "/a.png", "--out", out, "--preset", look});
+  ::close(live);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> expected = kept;
+  expected.push_back(".a.png.rgbcurves.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(hiddenFiles(out), expected);
+}
+
 // Starts rgbcurves without waiting for it; its output goes nowhere.
 pid_t startCli(const std::vector<std::string> &arguments) {
   std::vector<char *> argv{const_cast<char *>(RGBCURVES_CLI_PATH)};
@@ -645,6 +671,10 @@ TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(visibleFiles(graded),
             (std::vector<std::string>{"c1.mkv", "c2.mkv", "c3.mkv", "c4.mkv"}));
+  // The killed batch's temporary file is gone with it.
+  EXPECT_EQ(hiddenFiles(graded),
+            (std::vector<std::string>{".c1.mkv.rgbcurves.json", ".c2.mkv.rgbcurves.json",
+                                      ".c3.mkv.rgbcurves.json", ".c4.mkv.rgbcurves.json"}));
   for (const auto &[input, record] : readReport(report)) {
     const std::string name = fs::path(input).filename().string();
     const bool wasDone = std::find(finished.begin(), finished.end(), name) != finished.end();
