@@ -349,6 +349,40 @@ TEST_F(Batch, NamesLikeUrlsAreFileNames) {
   }
 }
 
+// Any name render takes can be batched and recorded: one that is not UTF-8 (reported with its
+// bytes in hexadecimal as well), and one too long for ".NAME.rgbcurves.json" beside it.
+TEST_F(Batch, AnyFileNameIsGradedRecordedAndReported) {
+  const std::string names = dir / "names", graded = dir / "names-graded";
+  const std::string latin1 = "caf\xe9.png", longName = std::string(246, 'n') + ".png";
+  fs::create_directories(names);
+  for (const auto &name : {latin1, longName})
+    clitest::writePicture(names + "/" + name,
+                          clitest::makePattern(6, 4, 3, OIIO::TypeDesc::UINT8, 8));
+  const std::string report = dir / "report.jsonl";
+  const std::vector<std::string> args = {"batch",    names, "--out",    graded,
+                                         "--preset", look,  "--report", report};
+  auto r = runCli(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 2 graded, 0 already complete, 0 failed\n");
+  EXPECT_SAME_BYTES(readFile(graded + "/" + longName),
+                    rendered(names + "/" + longName, "long.png"));
+  const auto records = readReport(report);
+  const auto &record = records.at(names + "/caf\xef\xbf\xbd.png");
+  std::string hex;
+  for (const char c : names + "/" + latin1) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", unsigned(static_cast<unsigned char>(c)));
+    hex += digits;
+  }
+  EXPECT_EQ(record.at("input_hex"), hex);
+  EXPECT_EQ(record.at("status"), "done");
+  EXPECT_EQ(records.at(names + "/" + longName).count("input_hex"), 0u);
+
+  r = runCli(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 0 graded, 2 already complete, 0 failed\n");
+}
+
 // Links below a folder given: followed while they stay inside it, each real file graded once
 // under its own name; a loop and a link out of the folder are left out with one line each.
 TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
