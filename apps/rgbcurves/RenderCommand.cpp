@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
@@ -47,6 +49,14 @@ int runRender(const RenderOptions &options) {
     throw std::runtime_error(options.input + ": no such file");
   if (std::filesystem::is_directory(options.input, error))
     throw std::runtime_error(options.input + ": is a directory, expected an image or a video");
+  // The input is probed before it is read (picture or video, then the reader's own probe): a
+  // pipe or device would lose to the probes what they took.
+  struct stat status {};
+  if (::stat(options.input.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISBLK(status.st_mode))
+    throw std::runtime_error(options.input +
+                             ": is a pipe, socket or character device, not a file: it would be "
+                             "read more than once; save it to a file and give that");
   checkOutputPath(options.input, options.output);
   // A file that no picture reader takes goes to libavformat, which says what it holds (a
   // sound file: audio only); one named as a picture is read as one, which says what is wrong.
