@@ -14,18 +14,26 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "apps/rgbcurves/BatchInputs.h"
 #include "apps/rgbcurves/BatchManifest.h"
 #include "apps/rgbcurves/BatchProgress.h"
 #include "apps/rgbcurves/BatchReport.h"
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
+#include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/LibavErrors.h"
+#include "apps/rgbcurves/MemoryBudget.h"
 #include "apps/rgbcurves/NewFile.h"
+#include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/OutputLock.h"
+#include "apps/rgbcurves/QuietStderr.h"
 #include "apps/rgbcurves/Shard.h"
 #include "apps/rgbcurves/VideoFile.h"
+#include "apps/rgbcurves/VideoSource.h"
 #include "presets/Timeline.h"
 
 namespace rgbcurves {
@@ -92,21 +100,60 @@ std::string reasonOf(const std::string &what, const std::string &input) {
   return reason;
 }
 
+// The frames and their size of each input, from the headers, for the display's time left; an
+// input that cannot be read, or is no regular file (read once only), counts as unknown.
+std::vector<ItemWork> surveyWork(const std::vector<BatchItem> &items) {
+  std::vector<ItemWork> work;
+  for (const auto &item : items) {
+    ItemWork &w = work.emplace_back();
+    struct stat status {};
+    if (::stat(item.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+      continue;
+    if (!isVideoPath(item.input)) {
+      const QuietStderr quiet(item.input);
+      if (const auto reader = OIIO::ImageInput::open(item.input)) {
+        w.frames = 1;
+        w.pixelsPerFrame = double(reader->spec().width) * double(reader->spec().height);
+      }
+      OIIO::geterror();
+      continue;
+    }
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, fileUrl(item.input).c_str(), nullptr, nullptr) < 0)
+      continue;
+    const InputPtr container(raw);
+    if (avformat_find_stream_info(raw, nullptr) >= 0) {
+      const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+      if (index >= 0) {
+        const AVStream &stream = *raw->streams[index];
+        w.frames = estimateFrameCount(*raw, stream);
+        w.pixelsPerFrame = double(stream.codecpar->width) * double(stream.codecpar->height);
+      }
+    }
+  }
+  takeLastLibavError(); // what the probes logged is no job's error
+  return work;
+}
+
 struct Tally {
   std::atomic<std::size_t> rendered{0}, skipped{0}, failed{0};
 };
 
-void gradeItem(const BatchItem &item, const BatchOptions &options, const std::string &effect,
-               const LookHashes &hashes, BatchProgress &progress, BatchReport &report,
-               Tally &tally) {
+void gradeItem(std::size_t index, const BatchItem &item, const BatchOptions &options,
+               const std::string &effect, const LookHashes &hashes, MemoryBudget &memory,
+               std::chrono::system_clock::time_point started, BatchProgress &progress,
+               BatchReport &report, Tally &tally) {
   const auto start = std::chrono::steady_clock::now();
   ItemResult result{item.input, item.output, "done", 0, 0, ""};
-  ItemFrames frames(progress);
+  ItemFrames frames(progress, index);
   try {
     const OutputRecord record = describeInput(item.input, hashes.of(item.output));
     // Held until the record is written: another batch on this output waits, then finds the
     // record of what is there.
     const OutputLock lock(item.output);
+    // What a batch killed outright left of this output; a live process's files are kept.
+    removeAbandonedTemporaries(item.output, started);
+    removeAbandonedRecordFiles(item.output, started);
     if (!options.force && isComplete(item.output, record)) {
       result.status = "skipped";
     } else {
@@ -128,6 +175,7 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
         render.quality = options.quality;
       render.verbose = options.verbose;
       render.maxPixels = options.maxPixels;
+      render.memory = &memory;
       Progress::setThreadListener(&frames);
       struct Unset {
         ~Unset() { Progress::setThreadListener(nullptr); }
@@ -142,14 +190,18 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
   } catch (const std::exception &e) {
     result.status = "failed";
     result.frames = frames.frames();
-    result.error = reasonOf(e.what(), item.input);
+    // The library's own words for running out say nothing of what to do.
+    result.error = dynamic_cast<const std::bad_alloc *>(&e)
+                       ? std::string("out of memory while grading it: give a smaller --memory "
+                                     "or --jobs, or grade it alone")
+                       : reasonOf(e.what(), item.input);
     progress.reportLine("rgbcurves: " + item.input + ": " + result.error);
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   (result.status == "failed"    ? tally.failed
    : result.status == "skipped" ? tally.skipped
                                 : tally.rendered)++;
-  progress.fileDone(result.status == "done");
+  progress.fileDone(index, result.status == "done");
   report.add(result);
 }
 
@@ -157,6 +209,7 @@ void gradeItem(const BatchItem &item, const BatchOptions &options, const std::st
 
 int runBatch(const BatchOptions &options) {
   processUmask(); // before any thread starts
+  const auto started = std::chrono::system_clock::now();
 
   std::vector<std::string> paths = options.inputs;
   if (!options.list.empty()) {
@@ -199,10 +252,14 @@ int runBatch(const BatchOptions &options) {
                                ": cannot make the folder: " + error.message());
   }
 
+  MemoryBudget memory(options.memory.empty() ? defaultMemoryBudget()
+                                             : parseByteSize(options.memory, "--memory"));
   checkReportPath(options.report, all, options.list);
   BatchReport report(options.report);
   Tally tally;
   BatchProgress progress(items.size());
+  if (progress.shown())
+    progress.setWork(surveyWork(items));
   {
     std::atomic<std::size_t> next{0};
     std::mutex stopMutex;
@@ -210,7 +267,8 @@ int runBatch(const BatchOptions &options) {
     auto work = [&] {
       try {
         for (std::size_t i = next++; i < items.size(); i = next++)
-          gradeItem(items[i], options, library->path(), hashes, progress, report, tally);
+          gradeItem(i, items[i], options, library->path(), hashes, memory, started, progress,
+                    report, tally);
       } catch (...) {
         next = items.size();
         std::lock_guard lock(stopMutex);

@@ -1,6 +1,7 @@
 #include "apps/rgbcurves/BatchManifest.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@ extern "C" {
 #include <libavutil/sha.h>
 }
 
+#include "apps/rgbcurves/FileNameJson.h"
 #include "apps/rgbcurves/NewFile.h"
 
 namespace rgbcurves {
@@ -42,11 +44,20 @@ struct TemporaryRecord {
 
 } // namespace
 
-std::string recordPath(const std::string &output) {
+std::string sidecarPath(const std::string &output, const std::string &suffix) {
   const fs::path path(output);
-  std::string name = ".";
-  name.append(path.filename().string()).append(".rgbcurves.json");
-  return (path.parent_path() / name).string();
+  const std::string name = path.filename().string();
+  const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  long nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0)
+    nameMax = NAME_MAX;
+  constexpr std::size_t kTemporary = 7; // ".XXXXXX" of the record's temporary file
+  const bool fits = 1 + name.size() + suffix.size() + kTemporary <= std::size_t(nameMax);
+  return (path.parent_path() / ("." + (fits ? name : sha256Hex(name)) + suffix)).string();
+}
+
+std::string recordPath(const std::string &output) {
+  return sidecarPath(output, ".rgbcurves.json");
 }
 
 OutputRecord describeInput(const std::string &input, const std::string &lookHash) {
@@ -97,13 +108,13 @@ void writeRecord(const std::string &output, OutputRecord record) {
     throw std::runtime_error(output + ": " + std::strerror(errno));
   record.outputSize = std::uintmax_t(info.st_size);
   record.outputModified = nanoseconds(info.st_mtim);
-  const nlohmann::json json = {{"version", kRecordVersion},
-                               {"input", record.input},
-                               {"input_size", record.inputSize},
-                               {"input_modified_ns", record.inputModified},
-                               {"look_sha256", record.lookHash},
-                               {"output_size", record.outputSize},
-                               {"output_modified_ns", record.outputModified}};
+  nlohmann::ordered_json json = {{"version", kRecordVersion}};
+  putFileName(json, "input", record.input);
+  json["input_size"] = record.inputSize;
+  json["input_modified_ns"] = record.inputModified;
+  json["look_sha256"] = record.lookHash;
+  json["output_size"] = record.outputSize;
+  json["output_modified_ns"] = record.outputModified;
   const std::string text = json.dump() + "\n";
   const std::string target = recordPath(output);
 
@@ -122,6 +133,12 @@ void writeRecord(const std::string &output, OutputRecord record) {
   if (::rename(temporary.path.c_str(), target.c_str()) != 0)
     throw std::runtime_error(target + ": cannot be written: " + std::strerror(errno));
   temporary.renamed = true;
+}
+
+void removeAbandonedRecordFiles(const std::string &output,
+                                std::chrono::system_clock::time_point before) {
+  const fs::path record(recordPath(output));
+  removeAbandonedFiles(record.parent_path().string(), record.filename().string() + ".", "", before);
 }
 
 std::string sha256Hex(const std::string &text) {

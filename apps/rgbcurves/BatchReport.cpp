@@ -1,5 +1,7 @@
 #include "apps/rgbcurves/BatchReport.h"
 
+#include "apps/rgbcurves/FileNameJson.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -68,14 +70,16 @@ BatchReport::BatchReport(const std::string &path) {
 void BatchReport::add(const ItemResult &result) {
   if (!file_)
     return;
-  nlohmann::ordered_json record = {{"input", result.input},
-                                   {"output", result.output},
-                                   {"status", result.status},
-                                   {"seconds", result.seconds},
-                                   {"frames", result.frames}};
+  nlohmann::ordered_json record;
+  putFileName(record, "input", result.input);
+  putFileName(record, "output", result.output);
+  record["status"] = result.status;
+  record["seconds"] = result.seconds;
+  record["frames"] = result.frames;
   record["error"] =
       result.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.error);
-  // Names that are not UTF-8 are written with the replacement character, not refused.
+  // Names are put as FileNameJson says; an error message naming a file that is not UTF-8 is
+  // written with the replacement character.
   const std::string line =
       record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   std::lock_guard lock(mutex_);

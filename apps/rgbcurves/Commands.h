@@ -11,6 +11,8 @@
 
 namespace rgbcurves {
 
+class MemoryBudget;
+
 struct InfoOptions {
   std::string effect;
 };
@@ -39,6 +41,7 @@ struct RenderOptions {
   int64_t maxPixels = kDefaultMaxPixels; // an image larger than this is refused unread
   std::string from{};                    // video: the part to grade, as parseTimePoint reads
   std::string to{};                      //   it; empty: from the start, to the end
+  MemoryBudget *memory = nullptr;        // batch: a share of it taken before any pixels are read
 };
 int runRender(const RenderOptions &options);
 
@@ -61,6 +64,7 @@ struct BatchOptions {
   std::string suffix;                    // after each output's stem
   std::string extension;                 // empty: each input's own
   int jobs = 1;                          // inputs graded at once
+  std::string memory;                    // what the jobs share ("8G"); empty: from the machine
   std::string report;                    // a JSON Lines file; empty: none
   bool force = false;                    // render outputs that are already complete as well
   std::string shard;                     // "I/N"; empty: from the scheduler's environment, if any

@@ -1,9 +1,12 @@
 #include "apps/rgbcurves/NewFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <random>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +44,56 @@ int createUniqueFile(std::string &path, std::size_t suffixLength, mode_t mode) {
       return fd;
   }
   return -1; // errno is still EEXIST
+}
+
+namespace {
+
+bool matches(const std::string &name, const std::string &prefix, const std::string &suffix) {
+  constexpr std::size_t kRandom = 6;
+  if (name.size() != prefix.size() + kRandom + suffix.size() || name.rfind(prefix, 0) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < prefix.size() + kRandom; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+bool changedBefore(const struct stat &status, std::chrono::system_clock::time_point before) {
+  const auto changed = std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::seconds(status.st_ctim.tv_sec) +
+          std::chrono::nanoseconds(status.st_ctim.tv_nsec)));
+  return changed < before;
+}
+
+} // namespace
+
+int removeAbandonedFiles(const std::string &directory, const std::string &prefix,
+                         const std::string &suffix, std::chrono::system_clock::time_point before) {
+  DIR *listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr)
+    return 0;
+  int removed = 0;
+  while (const dirent *entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (!matches(name, prefix, suffix))
+      continue;
+    const std::string path = (directory.empty() ? std::string() : directory + "/") + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat held {
+    }, named{};
+    // Locked here, the file is no one's; it is removed only if it is still the one at path.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && changedBefore(held, before) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 } // namespace rgbcurves

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,6 +171,11 @@ OutputFile::OutputFile(const std::string &target) : target_(target) {
     throw std::runtime_error(target + ": cannot create a file beside it: " + systemError());
   temporary_ = pattern;
   track(temporary_.c_str(), true);
+  // A second descriptor of the same open file holds the lock past the close in commit(). A
+  // file system without locks leaves the file unlocked: only its age then protects it.
+  lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (lock_ >= 0)
+    ::flock(lock_, LOCK_EX | LOCK_NB);
 }
 
 OutputFile::~OutputFile() {
@@ -178,6 +184,8 @@ OutputFile::~OutputFile() {
   track(temporary_.c_str(), false);
   if (!committed_)
     ::unlink(temporary_.c_str());
+  if (lock_ >= 0)
+    ::close(lock_);
 }
 
 void OutputFile::write(const void *data, std::size_t size) {
@@ -237,6 +245,16 @@ void OutputFile::moveIntoPlace() {
     ::fsync(directory);
     ::close(directory);
   }
+}
+
+int removeAbandonedTemporaries(const std::string &target,
+                               std::chrono::system_clock::time_point before) {
+  const fs::path destination = followLinks(target);
+  const fs::path pattern = temporaryPattern(destination);
+  const std::string name = pattern.filename().string();
+  const std::size_t random = name.rfind("XXXXXX");
+  return removeAbandonedFiles(pattern.parent_path().string(), name.substr(0, random),
+                              name.substr(random + 6), before);
 }
 
 void checkOutputPath(const std::string &input, const std::string &output) {

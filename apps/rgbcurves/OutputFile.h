@@ -6,8 +6,12 @@
 // Replacing a file keeps what belongs to it: its mode and owner carry over, a symbolic link is
 // written through to the file it names (the link stays a link), and a read-only file or one
 // whose owner cannot be kept is refused rather than replaced.
+//
+// The temporary file is flock()ed for as long as it lives, so that a later run can tell the
+// file of a process killed outright (SIGKILL), which no handler removed, from a live one.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -40,6 +44,7 @@ private:
   std::string destination_; // the target with symbolic links followed: what is replaced
   std::string temporary_;
   int fd_ = -1;
+  int lock_ = -1; // the temporary file's lock, held until it is renamed or removed
   bool replaces_ = false;
   mode_t mode_ = 0;
   uid_t owner_ = 0;
@@ -54,5 +59,10 @@ private:
 // "./" spellings count; an empty input is no input), an output in a directory that does not
 // exist, and an existing output that may not be replaced (read-only, or no regular file).
 void checkOutputPath(const std::string &input, const std::string &output);
+
+// Removes the temporary files of target that no live process is writing (left by one killed
+// outright) and that were last changed before; returns how many.
+int removeAbandonedTemporaries(const std::string &target,
+                               std::chrono::system_clock::time_point before);
 
 } // namespace rgbcurves

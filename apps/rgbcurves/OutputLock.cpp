@@ -10,14 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "apps/rgbcurves/BatchManifest.h"
+
 namespace rgbcurves {
 namespace {
 
 std::string lockPath(const std::string &output) {
-  const std::filesystem::path path(output);
-  std::string name = ".";
-  name.append(path.filename().string()).append(".rgbcurves.lock");
-  return (path.parent_path() / name).string();
+  return sidecarPath(output, ".rgbcurves.lock");
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/ImageSaving.h"
+#include "apps/rgbcurves/JobMemory.h"
+#include "apps/rgbcurves/MemoryBudget.h"
 #include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/QuietStderr.h"
@@ -45,6 +49,14 @@ int runRender(const RenderOptions &options) {
     throw std::runtime_error(options.input + ": no such file");
   if (std::filesystem::is_directory(options.input, error))
     throw std::runtime_error(options.input + ": is a directory, expected an image or a video");
+  // The input is probed before it is read (picture or video, then the reader's own probe): a
+  // pipe or device would lose to the probes what they took.
+  struct stat status {};
+  if (::stat(options.input.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
+      !S_ISBLK(status.st_mode))
+    throw std::runtime_error(options.input +
+                             ": is a pipe, socket or character device, not a file: it would be "
+                             "read more than once; save it to a file and give that");
   checkOutputPath(options.input, options.output);
   // A file that no picture reader takes goes to libavformat, which says what it holds (a
   // sound file: audio only); one named as a picture is read as one, which says what is wrong.
@@ -52,10 +64,19 @@ int runRender(const RenderOptions &options) {
                                                     !OIIO::ImageInput::create(options.input));
   OIIO::geterror();
   // What is wrong with the input is said before what the output would need.
+  MemoryBudget::Share share;
   if (!video) {
     const QuietStderr quiet(options.input);
-    if (!OIIO::ImageInput::open(options.input))
+    const auto reader = OIIO::ImageInput::open(options.input);
+    if (!reader)
       throw std::runtime_error(options.input + ": cannot read the image: " + OIIO::geterror());
+    const OIIO::ImageSpec &spec = reader->spec();
+    if (options.memory && spec.width > 0 && spec.height > 0) {
+      // Refused before it waits for memory it would never use.
+      checkPixelCount(options.input, spec.width, spec.height, options.maxPixels);
+      const int sampleBytes = hostkit::packedRowBytes(1, naturalFormat(spec.format)) / 4;
+      share = options.memory->take(pictureJobBytes(spec.width, spec.height, sampleBytes));
+    }
   }
   if (video && !isVideoContainerPath(options.output))
     throw std::runtime_error(options.output +
@@ -87,6 +108,8 @@ int runRender(const RenderOptions &options) {
     job.look = look;
     job.format = format;
     job.threads = options.threads;
+    job.maxPixels = options.maxPixels;
+    job.memory = options.memory;
     job.timeline = timeline;
     job.range = range;
     job.encoding.name = options.encoder;

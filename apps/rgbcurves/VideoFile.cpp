@@ -11,6 +11,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include "apps/rgbcurves/FrameGrading.h"
+#include "apps/rgbcurves/JobMemory.h"
 #include "apps/rgbcurves/LibavErrors.h"
 #include "apps/rgbcurves/OutputContainer.h"
 #include "apps/rgbcurves/OutputFile.h"
@@ -37,7 +38,13 @@ public:
   explicit VideoGrader(const VideoJob &job) : job_(job), output_(job.output) {}
 
   VideoResult run() {
-    source_ = openVideoSource(job_.input);
+    source_ = openVideoSource(job_.input, job_.maxPixels);
+    if (job_.memory) {
+      const AVCodecContext &d = *source_.decoder;
+      share_ = job_.memory->take(
+          videoJobBytes(d.width, d.height, d.pix_fmt, job_.threads,
+                        estimateFrameCount(*source_.container, source_.videoStream())));
+    }
     container_ = std::make_unique<OutputContainer>(output_.temporaryPath(), job_.output);
     openEncoder();
     container_->addVideo(*encoder_, source_.videoStream());
@@ -322,6 +329,7 @@ private:
   }
 
   const VideoJob &job_;
+  MemoryBudget::Share share_; // given back after everything below
   OutputFile output_;
   VideoSource source_;
   std::unique_ptr<OutputContainer> container_;

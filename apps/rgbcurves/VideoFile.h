@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "apps/rgbcurves/EncoderChoice.h"
+#include "apps/rgbcurves/MemoryBudget.h"
+#include "apps/rgbcurves/PixelLimit.h"
 #include "apps/rgbcurves/TimeRange.h"
 #include "hostkit/Host.h"
 #include "presets/Presets.h"
@@ -21,9 +23,11 @@ struct VideoJob {
   std::string output;
   std::shared_ptr<hostkit::EffectLibrary> library;
   std::vector<presets::Assignment> look;
-  PixelFormatCode format = 0; // 0: "bgra" for 8-bit sources, "Bgra" for deeper ones
-  int threads = 1;            // frames graded at once, each by its own effect instance
-  EncoderRequest encoding;    // the encoder and its settings; defaults by container and source
+  PixelFormatCode format = 0;            // 0: "bgra" for 8-bit sources, "Bgra" for deeper ones
+  int threads = 1;                       // frames graded at once, each by its own effect instance
+  int64_t maxPixels = kDefaultMaxPixels; // larger frames are refused before any is decoded
+  MemoryBudget *memory = nullptr;        // when set, a share of it held while grading
+  EncoderRequest encoding; // the encoder and its settings; defaults by container and source
   // When set, each frame takes the timeline's values at its presentation time (counted from
   // the stream's start), and look is applied over them.
   std::shared_ptr<const presets::Timeline> timeline;

@@ -5,10 +5,19 @@
 
 #include "apps/rgbcurves/FileUrl.h"
 #include "apps/rgbcurves/LibavErrors.h"
+#include "apps/rgbcurves/PixelLimit.h"
 
 namespace rgbcurves {
 
-VideoSource openVideoSource(const std::string &path) {
+namespace {
+
+void checkFrameSize(const std::string &path, int64_t width, int64_t height, int64_t maxPixels) {
+  checkPixelCount(path, width, height, maxPixels, "the video's frames are");
+}
+
+} // namespace
+
+VideoSource openVideoSource(const std::string &path, int64_t maxPixels) {
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     throw std::runtime_error(path + ": no such file");
@@ -17,6 +26,14 @@ VideoSource openVideoSource(const std::string &path) {
   checkLibav(avformat_open_input(&raw, fileUrl(path).c_str(), nullptr, nullptr),
              path + ": cannot read the video");
   source.container.reset(raw);
+  // The probe below decodes frames of every video stream: sizes the header gives are checked
+  // first. A cover picture is copied, never decoded.
+  for (unsigned i = 0; i < raw->nb_streams; ++i) {
+    const AVStream &stream = *raw->streams[i];
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC))
+      checkFrameSize(path, stream.codecpar->width, stream.codecpar->height, maxPixels);
+  }
   checkLibav(avformat_find_stream_info(raw, nullptr), path + ": cannot read the video");
   const AVCodec *codec = nullptr;
   source.videoIndex = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -40,6 +57,7 @@ VideoSource openVideoSource(const std::string &path) {
   const AVCodecContext &d = *source.decoder;
   if (d.width <= 0 || d.height <= 0 || d.pix_fmt == AV_PIX_FMT_NONE)
     throw std::runtime_error(path + ": the video stream gives no picture size or format");
+  checkFrameSize(path, d.width, d.height, maxPixels);
   return source;
 }
 

@@ -18,8 +18,9 @@ struct VideoSource {
 };
 
 // Throws a one-line message naming path when the file is missing, is no video, or its video
-// cannot be decoded.
-VideoSource openVideoSource(const std::string &path);
+// cannot be decoded, and when a video stream's frames have more than maxPixels pixels: before
+// any frame is decoded where the container states the size, else after the probe's first.
+VideoSource openVideoSource(const std::string &path, int64_t maxPixels);
 
 // The frame count the container states, else one from its duration and frame rate; 0 when
 // neither is known.

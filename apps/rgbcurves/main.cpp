@@ -22,8 +22,8 @@ using rgbcurves::LookItem;
 void addMaxPixelsOption(CLI::App &command, int64_t &maxPixels) {
   command
       .add_option("--max-pixels", maxPixels,
-                  "Largest image to read, in pixels; a larger one is refused before any memory "
-                  "is taken for it")
+                  "Largest picture or video frame to read, in pixels; a larger one is refused "
+                  "before any memory is taken for it")
       ->capture_default_str()
       ->check(CLI::Validator(
           [](std::string &text) -> std::string {
@@ -284,6 +284,10 @@ int main(int argc, char **argv) {
                            "others keep their own (default: each input's own)");
   batchCommand->add_option("--jobs", batch.jobs, "Inputs graded at once (default: 1)")
       ->check(CLI::Range(1, 16));
+  batchCommand->add_option("--memory", batch.memory,
+                           "Memory the jobs share (512M, 8G): a job waits while its estimated "
+                           "peak and those running would pass it (default: 3/4 of the "
+                           "machine's memory)");
   batchCommand->add_option("--report", batch.report,
                            "A JSON Lines file with one record per input: status, seconds, "
                            "frames, error");

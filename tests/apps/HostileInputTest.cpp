@@ -1,5 +1,5 @@
-// Inputs that once cost the command line all its memory: picture headers that claim sizes
-// the file does not hold. Each is refused, naming the file and the size, without taking the
+// Inputs that once cost the command line all its memory: picture and video headers that claim
+// sizes the file does not hold. Each is refused, naming the file and the size, without taking the
 // memory first; stderr stays open to a sanitizer's report while libraries are silenced.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,6 +67,9 @@ TEST(HostileInput, PictureHeadersAreCheckedBeforeMemoryIsTaken) {
   ASSERT_EQ(png.size(), 68u);
   clitest::writeFile(dir / "huge.png", png);
   clitest::writeFile(dir / "vast.png", claimingPng(100000, 100000));
+  // A video stream's header states its frames' size, which the probe would decode.
+  clitest::writeFile(dir / "huge.y4m",
+                     "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\nabcdefgh");
 
   struct Case {
     const char *what;
@@ -84,6 +87,10 @@ TEST(HostileInput, PictureHeadersAreCheckedBeforeMemoryIsTaken) {
       {"a limit of its own",
        {"render", dir / "huge.png", dir / "out.png", "--max-pixels", "5"},
        "more than --max-pixels 5 allows"},
+      {"a video's frames",
+       {"render", dir / "huge.y4m", dir / "out.mkv"},
+       "huge.y4m: the video's frames are 16000x16000 (256000000 pixels), more than --max-pixels "
+       "100000000 allows"},
       // Let through, the header costs nothing until the pixels are found missing.
       {"a raised limit",
        {"render", dir / "huge.png", dir / "out.png", "--max-pixels", "1000000000"},
@@ -109,7 +116,7 @@ TEST(HostileInput, PictureHeadersAreCheckedBeforeMemoryIsTaken) {
     EXPECT_THAT(r.err, HasSubstr("vast.png: ")) << r.err;
     EXPECT_THAT(r.err, Not(HasSubstr("bad_alloc"))) << r.err;
   }
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"huge.png", "vast.png"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"huge.png", "huge.y4m", "vast.png"}));
 }
 
 // What a library prints while the quiet is on is dropped; a sanitizer's report is not.

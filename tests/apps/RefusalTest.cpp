@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
 
@@ -63,6 +65,15 @@ const Refusal kRefusals[] = {
      {},
      "\"SOFTEN\": expected NAME=VALUE or NAME:VALUE"},
     {"missing_input", {"render", "@/missing.png", "@/out.png"}, {}, "missing.png: no such file"},
+    // Read more than once (probes, then the reader): refused before any read.
+    {"fifo_input",
+     {"render", "@/pipe.png", "@/out.png"},
+     {},
+     "pipe.png: is a pipe, socket or character device, not a file"},
+    {"device_input",
+     {"render", "/dev/zero", "@/out.png"},
+     {},
+     "/dev/zero: is a pipe, socket or character device, not a file"},
     {"missing_preset",
      {"render", "@/in.png", "@/out.png", "--preset", "@/missing.json"},
      {},
@@ -212,6 +223,7 @@ TEST(Refusals, ExitNonZeroWithOneLineAndLeaveNoFile) {
     clitest::writeFile(dir / "tone.wav", silentWav());
     const std::string png = clitest::readFile(dir / "in.png");
     clitest::writeFile(dir / "cut.png", png.substr(0, png.size() / 2));
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     // An output that exists already must survive a failed run untouched.
     clitest::writeFile(dir / "out.png", "previous output");
     const auto before = dir.entries();

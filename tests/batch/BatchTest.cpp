@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,8 +195,7 @@ TEST_F(Batch, OutputsEqualRendersAndARerunSkipsWhatIsComplete) {
       (Statuses{{"a.png", skipped}, {"b.tif", done}, {"c.exr", skipped}, {"clip.mkv", done}}));
 
   // An edited output is no longer what its record says, even one of the same size.
-  for (const std::string &edited :
-       {std::string("edited by hand"), std::string(referenceA).replace(0, 1, "x")}) {
+  for (const std::string &edited : {std::string("edited by hand"), "x" + referenceA.substr(1)}) {
     clitest::writeFile(out + "/a.png", edited);
     r = batch({"--report", report});
     EXPECT_EQ(
@@ -348,6 +349,40 @@ TEST_F(Batch, NamesLikeUrlsAreFileNames) {
   }
 }
 
+// Any name render takes can be batched and recorded: one that is not UTF-8 (reported with its
+// bytes in hexadecimal as well), and one too long for ".NAME.rgbcurves.json" beside it.
+TEST_F(Batch, AnyFileNameIsGradedRecordedAndReported) {
+  const std::string names = dir / "names", graded = dir / "names-graded";
+  const std::string latin1 = "caf\xe9.png", longName = std::string(246, 'n') + ".png";
+  fs::create_directories(names);
+  for (const auto &name : {latin1, longName})
+    clitest::writePicture(names + "/" + name,
+                          clitest::makePattern(6, 4, 3, OIIO::TypeDesc::UINT8, 8));
+  const std::string report = dir / "report.jsonl";
+  const std::vector<std::string> args = {"batch",    names, "--out",    graded,
+                                         "--preset", look,  "--report", report};
+  auto r = runCli(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 2 graded, 0 already complete, 0 failed\n");
+  EXPECT_SAME_BYTES(readFile(graded + "/" + longName),
+                    rendered(names + "/" + longName, "long.png"));
+  const auto records = readReport(report);
+  const auto &record = records.at(names + "/caf\xef\xbf\xbd.png");
+  std::string hex;
+  for (const char c : names + "/" + latin1) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", unsigned(static_cast<unsigned char>(c)));
+    hex += digits;
+  }
+  EXPECT_EQ(record.at("input_hex"), hex);
+  EXPECT_EQ(record.at("status"), "done");
+  EXPECT_EQ(records.at(names + "/" + longName).count("input_hex"), 0u);
+
+  r = runCli(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "rgbcurves: batch: 0 graded, 2 already complete, 0 failed\n");
+}
+
 // Links below a folder given: followed while they stay inside it, each real file graded once
 // under its own name; a loop and a link out of the folder are left out with one line each.
 TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
@@ -384,6 +419,13 @@ TEST_F(Batch, SymbolicLinksStayInsideTheFolder) {
 TEST_F(Batch, RefusalsNameTheProblem) {
   clitest::writeFile(dir / "file", "");
   clitest::writeFile(in + "/a.tif", "");
+  // Its header claims frames of 16000x16000.
+  clitest::writeFile(dir / "huge.y4m",
+                     "YUV4MPEG2 W16000 H16000 F25:1 Ip A1:1 C420jpeg\nFRAME\nabcdefgh");
+  std::string hugeVideo = "rgbcurves: " + (dir / "huge.y4m");
+  hugeVideo += ": the video's frames are 16000x16000 (256000000 pixels), more than --max-pixels "
+               "100000000 allows; give a larger --max-pixels to read it\n";
+  hugeVideo += "rgbcurves: batch: 0 graded, 0 already complete, 1 failed\n";
   const struct {
     std::vector<std::string> args;
     std::vector<std::string> environment;
@@ -414,6 +456,10 @@ TEST_F(Batch, RefusalsNameTheProblem) {
       {{"batch", in, "--out", dir / "o", "--extension", "xyz"},
        {},
        "rgbcurves: --extension xyz: no picture or video type goes by this extension\n"},
+      {{"batch", in, "--out", dir / "o", "--memory", "lots"},
+       {},
+       "rgbcurves: --memory lots: expected a size in bytes such as 512M, 8G or 1073741824\n"},
+      {{"batch", dir / "huge.y4m", "--out", dir / "o"}, {}, hugeVideo},
   };
   fs::create_directories(dir / "o");
   for (const auto &c : cases) {
@@ -477,6 +523,31 @@ TEST_F(Batch, TheReportIsRefusedWhereAnOutputWouldBe) {
     EXPECT_EQ(name.find(".rgbcurves-"), std::string::npos) << name << " is left";
 }
 
+// Temporary files of an output that no live process holds are removed when a batch takes the
+// output on; one held by a live process (locked, as every writer locks its own), and files
+// that only look alike, are kept.
+TEST_F(Batch, ARunRemovesTheTemporaryFilesNoLiveProcessOwns) {
+  fs::create_directories(out);
+  const std::vector<std::string> abandoned = {".a.rgbcurves-Ab12Cd.png",
+                                              ".a.png.rgbcurves.json.Xy34Zw"};
+  const std::vector<std::string> kept = {".a.rgbcurves-Live01.png", ".a.rgbcurves-short.png",
+                                         ".b.rgbcurves-Ab12Cd.png", ".a.rgbcurves-Ab12Cd.tif"};
+  for (const auto &name : abandoned)
+    clitest::writeFile(out + "/" + name, "left by a killed batch");
+  for (const auto &name : kept)
+    clitest::writeFile(out + "/" + name, "someone else's");
+  const int live = ::open((out + "/" + kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  const auto r = runCli({"batch", in + "/a.png", "--out", out, "--preset", look});
+  ::close(live);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> expected = kept;
+  expected.push_back(".a.png.rgbcurves.json");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(hiddenFiles(out), expected);
+}
+
 // Starts rgbcurves without waiting for it; its output goes nowhere.
 pid_t startCli(const std::vector<std::string> &arguments) {
   std::vector<char *> argv{const_cast<char *>(RGBCURVES_CLI_PATH)};
@@ -491,6 +562,37 @@ pid_t startCli(const std::vector<std::string> &arguments) {
   EXPECT_EQ(posix_spawn(&pid, RGBCURVES_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// The largest resident size of a run of rgbcurves, in kilobytes.
+long peakKilobytes(const std::vector<std::string> &arguments) {
+  const pid_t pid = startCli(arguments);
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return usage.ru_maxrss;
+}
+
+// Four jobs of large pictures take four times the memory of one; under a budget that holds
+// one of them they take turns, and the batch's peak is that of one job.
+TEST_F(Batch, JobsWaitWhileTheirMemoryWouldPassTheBudget) {
+  if (std::getenv("RGBCURVES_SANITIZED") != nullptr)
+    GTEST_SKIP() << "the sanitizers' own memory hides the jobs'";
+  const std::string big = dir / "big";
+  fs::create_directories(big);
+  for (const char *name : {"p1.png", "p2.png", "p3.png", "p4.png"})
+    shell("ffmpeg -v error -f lavfi -i testsrc2=size=2400x1600 -frames:v 1 -pix_fmt rgb48be '" +
+          big + "/" + name + "'");
+  auto peak = [&](const std::string &out, const std::string &jobs, const std::string &memory) {
+    return peakKilobytes(
+        {"batch", big, "--out", out, "--preset", look, "--jobs", jobs, "--memory", memory});
+  };
+  const long one = peak(dir / "o1", "1", "1T");
+  const long four = peak(dir / "o4", "4", "1T");
+  const long budgeted = peak(dir / "budgeted", "4", "1");
+  EXPECT_GT(four, one * 3 / 2) << "the four jobs never ran at once: nothing here to bound";
+  EXPECT_LT(budgeted, one * 5 / 4) << "one job: " << one << " KB, four: " << four << " KB";
 }
 
 // Two batches with different looks on one output at once, in the order that once mixed
@@ -603,6 +705,10 @@ TEST_F(Batch, AKilledBatchLeavesNoPartialFileAndARerunCompletes) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(visibleFiles(graded),
             (std::vector<std::string>{"c1.mkv", "c2.mkv", "c3.mkv", "c4.mkv"}));
+  // The killed batch's temporary file is gone with it.
+  EXPECT_EQ(hiddenFiles(graded),
+            (std::vector<std::string>{".c1.mkv.rgbcurves.json", ".c2.mkv.rgbcurves.json",
+                                      ".c3.mkv.rgbcurves.json", ".c4.mkv.rgbcurves.json"}));
   for (const auto &[input, record] : readReport(report)) {
     const std::string name = fs::path(input).filename().string();
     const bool wasDone = std::find(finished.begin(), finished.end(), name) != finished.end();
