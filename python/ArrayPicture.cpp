@@ -8,13 +8,6 @@
 namespace rgbcurves::python {
 namespace {
 
-template <typename T> constexpr T opaque() {
-  if constexpr (std::is_floating_point_v<T>)
-    return T(1);
-  else
-    return std::numeric_limits<T>::max();
-}
-
 // The array's element at a byte offset; memcpy, since a view of a packed record may be
 // unaligned.
 template <typename T> T load(const uint8_t *at) {

@@ -16,13 +16,6 @@
 namespace rgbcurves {
 namespace {
 
-template <typename T> constexpr T opaque() {
-  if constexpr (std::is_floating_point_v<T>)
-    return T(1);
-  else
-    return std::numeric_limits<T>::max();
-}
-
 // File channels (interleaved, n per pixel) to B, G, R, A.
 template <typename T> void toBGRA(const T *file, int channels, Picture &picture) {
   T *out = reinterpret_cast<T *>(picture.pixels.data());

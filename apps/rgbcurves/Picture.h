@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,14 @@ template <typename T> struct UnsetAllocator : std::allocator<T> {
     ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
   }
 };
+
+// Full alpha in a sample type: 1 for floats, the largest code for integers.
+template <typename T> constexpr T opaque() {
+  if constexpr (std::is_floating_point_v<T>)
+    return T(1);
+  else
+    return std::numeric_limits<T>::max();
+}
 
 struct Picture {
   int32_t width = 0;

@@ -23,6 +23,8 @@ passed=0 failed=0
 pass() { echo "PASS: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
+source "$(dirname "$0")/sample_timeline.sh"
+
 gst() { timeout 120 gst-launch-1.0 -q "$@" >"$work/gst.log" 2>&1; }
 ffmpeg_quiet() { ffmpeg -v error -nostdin -y "$@"; }
 
@@ -97,15 +99,7 @@ for route in "" "! video/x-raw,format=AYUV64" "! video/x-raw,format=BGRA64_LE"; 
 done
 
 # ---- A timeline follows the buffers' times ----
-cat >"$work/timeline.json" <<'JSON'
-{ "version": 1, "keyframes": [
-  { "time": 0, "look": "warm-skin" },
-  { "time": 0.5, "interpolation": "smooth",
-    "look": { "curves": { "master": [[0, 0], [128, 90], [255, 255]] } } },
-  { "time": 1.5,
-    "look": { "curves": { "master": [[0, 0], [128, 190], [255, 255]] },
-              "splitView": { "show": true, "percent": 30 } } } ] }
-JSON
+write_sample_timeline "$work/timeline.json"
 ffmpeg_quiet -f lavfi -i "testsrc2=size=64x48:rate=10:duration=2" -pix_fmt rgb24 -c:v png \
   "$work/clip.avi"
 frame_sums() { ffmpeg -v error -nostdin "$@" -map 0:v -f framemd5 -pix_fmt rgb24 - | grep -v '^#' | awk '{print $NF}'; }

@@ -71,3 +71,4 @@ reference_render() {
 
 # count_lines PATTERN FILE: how many lines of FILE hold PATTERN (fixed text).
 count_lines() { grep -cF -- "$1" "$2" || true; }
+

@@ -4,6 +4,7 @@
 # (which hands the plug-in milliseconds), melt and GStreamer (seconds), gives the same frames;
 # melt keyframes a numeric parameter itself; the strength blends over the original.
 source "$(dirname "$0")/../adapters/host_test_helpers.sh"
+source "$(dirname "$0")/../adapters/sample_timeline.sh"
 
 # Frames as PNG in an AVI: lossless RGB, which every host here reads and melt counts right.
 ffmpeg -v error -nostdin -f lavfi -i "testsrc2=size=64x48:rate=10:duration=2" -pix_fmt rgb24 \
@@ -21,17 +22,7 @@ display_aspect_num=64
 display_aspect_den=48
 colorspace=709
 PROFILE
-# Keyframes by name and inline, linear and smooth, a curve that moves point by point and a
-# checkbox that switches on at 1.5 s.
-cat >"$work/timeline.json" <<'JSON'
-{ "version": 1, "keyframes": [
-  { "time": 0, "look": "warm-skin" },
-  { "time": 0.5, "interpolation": "smooth",
-    "look": { "curves": { "master": [[0, 0], [128, 90], [255, 255]] } } },
-  { "time": 1.5,
-    "look": { "curves": { "master": [[0, 0], [128, 190], [255, 255]] },
-              "splitView": { "show": true, "percent": 30 } } } ] }
-JSON
+write_sample_timeline "$work/timeline.json"
 
 # One MD5 per video frame, as RGB.
 frame_sums() { ffmpeg -v error -nostdin -i "$1" -map 0:v -f framemd5 -pix_fmt rgb24 - | grep -v '^#' | awk '{print $NF}'; }
