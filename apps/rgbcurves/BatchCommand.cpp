@@ -27,6 +27,7 @@
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/LibavErrors.h"
 #include "apps/rgbcurves/MemoryBudget.h"
+#include "apps/rgbcurves/MessageText.h"
 #include "apps/rgbcurves/NewFile.h"
 #include "apps/rgbcurves/OutputFile.h"
 #include "apps/rgbcurves/OutputLock.h"
@@ -227,7 +228,7 @@ int runBatch(const BatchOptions &options) {
   const BatchInputs inputs =
       collectBatchItems(paths, {options.outDirectory, options.suffix, options.extension});
   for (const auto &line : inputs.leftOut)
-    std::fprintf(stderr, "rgbcurves: %s\n", line.c_str());
+    std::fprintf(stderr, "rgbcurves: %s\n", messageLine(line).c_str());
   const auto &all = inputs.items;
   const Shard shard =
       resolveShard(options.shard, std::size_t(options.shards), [](const char *name) {

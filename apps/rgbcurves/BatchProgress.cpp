@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "apps/rgbcurves/MessageText.h"
+
 namespace rgbcurves {
 
 namespace {
@@ -46,7 +48,7 @@ void BatchProgress::setWork(std::vector<ItemWork> work) {
 
 void BatchProgress::finish(const std::string &line) {
   std::lock_guard lock(mutex_);
-  std::fprintf(out_, "%s%s\n", drawn_ ? "\r\033[K" : "", line.c_str());
+  std::fprintf(out_, "%s%s\n", drawn_ ? "\r\033[K" : "", messageLine(line).c_str());
   std::fflush(out_);
   drawn_ = false;
 }
@@ -73,7 +75,7 @@ void BatchProgress::frameDone(std::size_t item) {
 void BatchProgress::reportLine(const std::string &line) {
   std::lock_guard lock(mutex_);
   // Over the display, which is drawn again under it.
-  std::fprintf(out_, "%s%s\n", drawn_ ? "\r\033[K" : "", line.c_str());
+  std::fprintf(out_, "%s%s\n", drawn_ ? "\r\033[K" : "", messageLine(line).c_str());
   std::fflush(out_);
   drawn_ = false;
   draw(true);

@@ -56,6 +56,8 @@ public:
     transcode();
     container_->finish();
     result.notes = checkWrittenVideo(output_.temporaryPath(), job_.output, container_->written());
+    if (const std::string lost = precisionLost(); !lost.empty())
+      result.notes.insert(result.notes.begin(), lost);
     output_.commit();
     return result;
   }
@@ -129,6 +131,31 @@ private:
     layout_.encoded = e.pix_fmt;
     layout_.colorSpace = d.colorspace;
     chooseWorkingFormat(layout_, d.pix_fmt);
+  }
+
+  // What the encoder's format keeps less of than the source's: its bits per sample or its
+  // colour resolution (12-bit 4:4:4 into 10-bit 4:2:0 H.264); empty when it keeps both.
+  std::string precisionLost() const {
+    const AVPixFmtDescriptor *from = av_pix_fmt_desc_get(source_.decoder->pix_fmt);
+    const AVPixFmtDescriptor *to = av_pix_fmt_desc_get(encoder_->pix_fmt);
+    // Palette and packed low-depth formats (GIF's) are a picture format's own choice.
+    if (!from || !to || to->comp[0].depth < 8 || (to->flags & AV_PIX_FMT_FLAG_PAL))
+      return {};
+    const bool fewerBits = to->comp[0].depth < from->comp[0].depth;
+    const bool coarserColour =
+        (from->flags & AV_PIX_FMT_FLAG_RGB) == 0 &&
+        (to->log2_chroma_w > from->log2_chroma_w || to->log2_chroma_h > from->log2_chroma_h);
+    if (!fewerBits && !coarserColour)
+      return {};
+    const auto shape = [](const AVPixFmtDescriptor &d) {
+      const char *chroma = d.flags & AV_PIX_FMT_FLAG_RGB ? "RGB"
+                           : d.log2_chroma_w == 0        ? "4:4:4"
+                           : d.log2_chroma_h == 0        ? "4:2:2"
+                                                         : "4:2:0";
+      return std::to_string(d.comp[0].depth) + "-bit " + chroma + " (" + d.name + ")";
+    };
+    return "written as " + shape(*to) + ", less than the source's " + shape(*from) +
+           ": the encoder " + encoder_->codec->name + " takes no closer format";
   }
 
   void transcode() {

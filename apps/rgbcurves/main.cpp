@@ -13,6 +13,7 @@
 
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/ImageFile.h"
+#include "apps/rgbcurves/MessageText.h"
 #include "hostkit/Host.h"
 
 namespace {
@@ -457,7 +458,7 @@ int main(int argc, char **argv) {
                          "than this machine holds (see --max-pixels)\n");
     return 1;
   } catch (const std::exception &e) {
-    std::fprintf(stderr, "rgbcurves: %s\n", oneLine(e.what()).c_str());
+    std::fprintf(stderr, "rgbcurves: %s\n", rgbcurves::messageLine(oneLine(e.what())).c_str());
     return 1;
   }
   return 1;

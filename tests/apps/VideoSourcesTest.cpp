@@ -103,6 +103,15 @@ const SourceCase kSourceCases[] = {
      {"h264|High|video|avc1|yuv420p|unknown|5"},
      ": left out what the MP4 (MPEG-4 Part 14) container cannot hold: stream 1 (subtitle, "
      "subrip)\n"},
+    // 12-bit 4:4:4 has no H.264 format: written at 10 bits, and said so.
+    {"ffv1_12bit_444_into_mp4",
+     "in.mkv",
+     "-c:v ffv1 -pix_fmt yuv444p12le @",
+     "out.mp4",
+     {},
+     {"h264|High 4:4:4 Predictive|video|avc1|yuv444p10le|unknown|5"},
+     ": written as 10-bit 4:4:4 (yuv444p10le), less than the source's 12-bit 4:4:4 "
+     "(yuv444p12le): the encoder libx264 takes no closer format\n"},
     // RGB and palette sources become 4:2:0 H.264 in limited range, which players take.
     {"animated_gif_into_mp4",
      "in.gif",

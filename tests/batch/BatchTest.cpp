@@ -325,6 +325,28 @@ TEST_F(Batch, ABadInputIsReportedAndTheRestGraded) {
             (std::vector<std::string>{".a.png.rgbcurves.json", "day1/.b.tif.rgbcurves.json"}));
 }
 
+// A failing file whose name holds a newline and a forged summary shows on one line, the newline
+// written as \n: the batch's own count stays the only line that reads as one.
+TEST_F(Batch, ANameCannotForgeALine) {
+  const std::string forged = in + "/day1/x\nrgbcurves: batch: 9 graded, 0 already complete, 0 "
+                                  "failed\r.png";
+  clitest::writeFile(forged, "not a png at all");
+  const auto r = runCli({"batch", in + "/day1", "--out", out, "--preset", look});
+  EXPECT_EQ(r.exitCode, 1);
+  std::vector<std::string> lines;
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);)
+    lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  EXPECT_EQ(lines[0].rfind("rgbcurves: " + in +
+                               "/day1/x\\nrgbcurves: batch: 9 graded, 0 "
+                               "already complete, 0 failed\\r.png: ",
+                           0),
+            0u)
+      << lines[0];
+  EXPECT_EQ(lines[1], "rgbcurves: batch: 2 graded, 0 already complete, 1 failed");
+}
+
 // Named in the current folder, where libavformat would read a protocol from their fronts: each
 // is graded from the file of its name (a different size each, and x.mp4 smaller still).
 TEST_F(Batch, NamesLikeUrlsAreFileNames) {
