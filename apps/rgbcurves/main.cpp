@@ -383,18 +383,34 @@ int main(int argc, char **argv) {
   addEffectOption(*serveCommand, serve.effect);
 
   // The parser would only say that a command is required; name the word it did not know.
+  // "help" and "help COMMAND" say what --help says.
+  const bool help = argc > 1 && std::string(argv[1]) == "help";
+  if (help && argc == 2) {
+    std::printf("%s", app.help().c_str());
+    return 0;
+  }
   if (argc > 1 && argv[1][0] != '-') {
-    const std::string word = argv[1];
-    bool known = false;
-    std::string names;
+    const std::string word = argv[help ? 2 : 1];
+    const CLI::App *found = nullptr;
+    std::string names, nearest;
+    size_t nearestDistance = 3; // a nearer name than this is worth suggesting
     for (const CLI::App *command : app.get_subcommands([](CLI::App *) { return true; })) {
-      known = known || command->get_name() == word;
+      if (command->get_name() == word)
+        found = command;
       names += (names.empty() ? "" : ", ") + command->get_name();
+      if (const size_t d = editDistance(word, command->get_name()); d < nearestDistance)
+        nearestDistance = d, nearest = command->get_name();
     }
-    if (!known) {
-      std::fprintf(stderr, "rgbcurves: unknown command '%s': expected one of %s\n", word.c_str(),
+    if (!found) {
+      std::fprintf(stderr, "rgbcurves: unknown command '%s': %sexpected one of %s\n",
+                   rgbcurves::messageLine(word).c_str(),
+                   nearest.empty() ? "" : ("did you mean '" + nearest + "'? ").c_str(),
                    names.c_str());
       return 2;
+    }
+    if (help) {
+      std::printf("%s", found->help("rgbcurves").c_str());
+      return 0;
     }
   }
 

@@ -70,8 +70,13 @@ TEST(Commands, EveryCommandHasHelp) {
     const auto r = runCli({command, "--help"});
     EXPECT_EQ(r.exitCode, 0) << command;
     EXPECT_NE(r.out.find("Usage:"), std::string::npos) << command;
+    // "help COMMAND" says the same.
+    const auto asked = runCli({"help", command});
+    EXPECT_EQ(asked.exitCode, 0) << command;
+    EXPECT_EQ(asked.out, r.out) << command;
   }
   EXPECT_EQ(runCli({"--help"}).exitCode, 0);
+  EXPECT_EQ(runCli({"help"}).out, runCli({"--help"}).out);
 }
 
 TEST(Commands, EffectOptionAndVariableAreUsed) {
