@@ -12,7 +12,7 @@
 namespace presets {
 namespace {
 
-constexpr int kFormatVersion = 1;
+constexpr int kTimelineFormatVersion = 1;
 // Each keyframe holds a value per parameter; the bound (a keyframe per frame for 27 minutes
 // at 60 fps) keeps a file under the size cap from asking for gigabytes.
 constexpr size_t kMaxKeyframes = 100000;
@@ -48,8 +48,8 @@ public:
         fail("\"" + text::shown(key) +
              "\": unknown key: expected version, description, frameRate or keyframes");
     if (root.contains("version") && (!root["version"].is_number_integer() ||
-                                     root["version"].get<long long>() != kFormatVersion))
-      fail("\"version\": expected " + std::to_string(kFormatVersion) + ", found " +
+                                     root["version"].get<long long>() != kTimelineFormatVersion))
+      fail("\"version\": expected " + std::to_string(kTimelineFormatVersion) + ", found " +
            shown(root["version"]));
     if (root.contains("description") && !root["description"].is_string())
       fail("\"description\": expected a string");

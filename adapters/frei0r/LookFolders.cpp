@@ -6,11 +6,11 @@
 namespace frei0r_adapter {
 namespace {
 // Any object inside this plug-in: the loader names the file that holds it.
-const char kLocationMarker = 0;
+const char kLookFoldersMarker = 0;
 } // namespace
 
 std::vector<std::string> lookFolders() {
-  return plugin_files::lookFolders(hostkit::fileHolding(&kLocationMarker),
+  return plugin_files::lookFolders(hostkit::fileHolding(&kLookFoldersMarker),
                                    RGBCURVES_LOOKS_FROM_PLUGIN);
 }
 

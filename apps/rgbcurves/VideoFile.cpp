@@ -1,5 +1,7 @@
 #include "apps/rgbcurves/VideoFile.h"
 
+#include "apps/rgbcurves/BgraScaler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,11 +29,6 @@ extern "C" {
 
 namespace rgbcurves {
 namespace {
-
-bool isYuv(AVPixelFormat format) {
-  const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(format);
-  return d && !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3;
-}
 
 class VideoGrader {
 public:

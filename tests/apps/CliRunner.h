@@ -1,12 +1,19 @@
 // Runs the built rgbcurves (or any program) as a child process and collects what it did.
 #pragma once
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace clitest {
+
+// Whether the tests run in the sanitized build (the asan preset sets RGBCURVES_SANITIZED).
+inline bool sanitized() {
+  return std::getenv("RGBCURVES_SANITIZED") != nullptr;
+}
 
 struct RunResult {
   int exitCode = -1;

@@ -51,9 +51,7 @@ std::string claimingPng(uint32_t width, uint32_t height) {
          chunk("IEND", "");
 }
 
-bool sanitized() {
-  return std::getenv("RGBCURVES_SANITIZED") != nullptr;
-}
+using clitest::sanitized;
 
 long largestChildKilobytes() {
   rusage usage{};

@@ -149,9 +149,7 @@ std::vector<std::string> probeStreams(const std::string &path) {
 
 // Many encoder processes: the tests of this file run in the plain build only (the sanitized
 // build grades videos in the other video tests).
-bool sanitized() {
-  return std::getenv("RGBCURVES_SANITIZED") != nullptr;
-}
+using clitest::sanitized;
 
 TEST(VideoSources, GradeWithTheirDefaultEncoderAndDecodeBackCompletely) {
   if (sanitized())

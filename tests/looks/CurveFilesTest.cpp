@@ -13,6 +13,7 @@
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
+#include "tests/looks/LookTestFiles.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ using clitest::runCli;
 using clitest::ScratchDirectory;
 using testing::HasSubstr;
 
-const std::string kPhoto = RGBCURVES_SOURCE_DIR "/tests/data/astronaut.png";
-const std::string kData = RGBCURVES_SOURCE_DIR "/tests/looks/data";
+using looktest::kData;
+using looktest::kPhoto;
 
 TEST(CurveFiles, ExportedAcvRoundTripsAndFfmpegAppliesIt) {
   ScratchDirectory dir;

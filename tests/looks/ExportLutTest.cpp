@@ -14,6 +14,7 @@
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
+#include "tests/looks/LookTestFiles.h"
 
 namespace {
 
@@ -21,14 +22,12 @@ using clitest::runCli;
 using clitest::ScratchDirectory;
 using testing::HasSubstr;
 
-const std::string kPhoto = RGBCURVES_SOURCE_DIR "/tests/data/astronaut.png";
-const std::string kData = RGBCURVES_SOURCE_DIR "/tests/looks/data";
+using looktest::kData;
+using looktest::kPhoto;
 
 // The agreement with other tools runs many processes and checks no memory use of ours that
 // the other tests do not: left to the normal build.
-bool sanitized() {
-  return std::getenv("RGBCURVES_SANITIZED") != nullptr;
-}
+using clitest::sanitized;
 
 TEST(ExportLut, GoldenFilesByteForByte) {
   ScratchDirectory dir;

@@ -11,10 +11,11 @@
 #include <string>
 
 #include "tests/apps/TestPictures.h"
+#include "tests/looks/LookTestFiles.h"
 
 namespace {
 
-const std::string kLooks = RGBCURVES_SOURCE_DIR "/looks";
+using looktest::kLooks;
 
 using Rgb = std::array<float, 3>;
 

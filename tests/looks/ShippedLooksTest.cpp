@@ -8,6 +8,7 @@
 
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
+#include "tests/looks/LookTestFiles.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ using clitest::runCli;
 using clitest::ScratchDirectory;
 using testing::HasSubstr;
 
-const std::string kPhoto = RGBCURVES_SOURCE_DIR "/tests/data/astronaut.png";
-const std::string kLooks = RGBCURVES_SOURCE_DIR "/looks";
+using looktest::kLooks;
+using looktest::kPhoto;
 
 struct ShippedLook {
   const char *name;
