@@ -175,7 +175,7 @@ Item {
 QML
   output=$(QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR="$work" \
     timeout 60 qmlscene --quit -I "$work/imports" "$work/check.qml" 2>&1 || true)
-  if echo "$output" | grep -q "QML CHECK PASSED"; then
+  if grep -q "QML CHECK PASSED" <<<"$output"; then
     pass "Shotcut meta.qml and ui.qml load, name $service and $(echo $params), and set the plug-in's defaults"
   else
     fail "Shotcut QML: $output"

@@ -28,11 +28,20 @@ write_sample_timeline "$work/timeline.json"
 frame_sums() { ffmpeg -v error -nostdin -i "$1" -map 0:v -f framemd5 -pix_fmt rgb24 - | grep -v '^#' | awk '{print $NF}'; }
 # real_time=-1: melt renders ahead without dropping frames, which by default it may do on a
 # busy machine.
+# On a busy machine melt now and then ends with success before its consumer has written a
+# file; such a run is made again, up to three times in all (as in melt_frei0r_test.sh).
 melt_run() {
-  local out=$1; shift
-  QT_QPA_PLATFORM=offscreen timeout 120 melt -quiet "$work/clip.avi" -profile "$work/profile" \
-    "$@" -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 an=1 real_time=-1 </dev/null \
-    >"$out.log" 2>&1
+  local out=$1 attempt status
+  shift
+  for attempt in 1 2 3; do
+    rm -f "$out"
+    QT_QPA_PLATFORM=offscreen timeout 120 melt -quiet "$work/clip.avi" -profile "$work/profile" \
+      "$@" -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 an=1 real_time=-1 </dev/null \
+      >"$out.log" 2>&1
+    status=$?
+    [ "$status" -ne 0 ] || [ -s "$out" ] && return "$status"
+  done
+  return "$status"
 }
 
 "$cli" render "$work/clip.avi" "$work/reference.avi" --timeline "$work/timeline.json" --encoder png

@@ -37,7 +37,7 @@ module=$(grep -E '^\./usr/lib/python3[^/]*/dist-packages/rgbcurves\..*\.so$' <<<
 root="$work/root"
 dpkg -x "$deb" "$root"
 unset RGBCURVES_EFFECT RGBCURVES_LOOKS FREI0R_PATH
-ldd "$root/usr/bin/rgbcurves" | grep -q "libhximaging.so => $root/usr/" ||
+ldd "$root/usr/bin/rgbcurves" | grep "libhximaging.so => $root/usr/" >/dev/null ||
   fail "the packaged rgbcurves does not find its libraries in the package"
 
 # The demo, from the unpacked root alone.

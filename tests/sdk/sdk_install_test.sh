@@ -36,7 +36,7 @@ for program in "$work/by-pkg-config" "$work/cmake-build/grade_frame"; do
   needed=$(readelf -d "$program" | sed -n 's/.*NEEDED.*\[\(librgbcurves-.*\)\]/\1/p' | sort | tr '\n' ' ')
   [ "$needed" = "librgbcurves-hostkit.so.8 librgbcurves-looks.so.8 " ] ||
     { echo "$program links '$needed', expected the two libraries by soname"; exit 1; }
-  ldd "$program" | grep -q "librgbcurves-hostkit.so.8 => $prefix" ||
+  ldd "$program" | grep "librgbcurves-hostkit.so.8 => $prefix" >/dev/null ||
     { echo "$program does not find the installed kit:"; ldd "$program"; exit 1; }
 done
 
