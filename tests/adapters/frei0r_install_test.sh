@@ -90,8 +90,15 @@ in_home ffmpeg -v error -nostdin -i "$work/picture.png" -vf frei0r=filter_name=i
   -f null - 2>"$work/invert.log" && pass "FFmpeg still loads the system's invert0r" ||
   fail "FFmpeg no longer loads the system's invert0r: $(cat "$work/invert.log")"
 
-in_home melt -silent "$work/picture.png" out=0 -filter frei0r.rgbcurves preset=s-curve \
-  -consumer avformat:"$work/melt.png" vcodec=png pix_fmt=rgba >"$work/melt.log" 2>&1 || true
+# On a busy machine melt now and then ends with success before its consumer has written the
+# frame: such a run is made again, up to three times in all (as in melt_frei0r_test.sh).
+for attempt in 1 2 3; do
+  rm -f "$work/melt.png"
+  QT_QPA_PLATFORM=offscreen in_home melt -silent "$work/picture.png" out=0 \
+    -filter frei0r.rgbcurves preset=s-curve \
+    -consumer avformat:"$work/melt.png" vcodec=png pix_fmt=rgba >"$work/melt.log" 2>&1 || true
+  [ -s "$work/melt.png" ] && break
+done
 if grep -q 'rgbcurves (frei0r)' "$work/melt.log" || [ ! -s "$work/melt.png" ]; then
   fail "melt did not grade: $(cat "$work/melt.log")"
 else
