@@ -142,8 +142,7 @@ struct Tally {
 
 void gradeItem(std::size_t index, const BatchItem &item, const BatchOptions &options,
                const std::string &effect, const LookHashes &hashes, MemoryBudget &memory,
-               std::chrono::system_clock::time_point started, BatchProgress &progress,
-               BatchReport &report, Tally &tally) {
+               BatchProgress &progress, BatchReport &report, Tally &tally) {
   const auto start = std::chrono::steady_clock::now();
   ItemResult result{item.input, item.output, "done", 0, 0, ""};
   ItemFrames frames(progress, index);
@@ -152,9 +151,6 @@ void gradeItem(std::size_t index, const BatchItem &item, const BatchOptions &opt
     // Held until the record is written: another batch on this output waits, then finds the
     // record of what is there.
     const OutputLock lock(item.output);
-    // What a batch killed outright left of this output; a live process's files are kept.
-    removeAbandonedTemporaries(item.output, started);
-    removeAbandonedRecordFiles(item.output, started);
     if (!options.force && isComplete(item.output, record)) {
       result.status = "skipped";
     } else {
@@ -261,6 +257,18 @@ int runBatch(const BatchOptions &options) {
   BatchProgress progress(items.size());
   if (progress.shown())
     progress.setWork(surveyWork(items));
+  // What a batch killed outright left of each output, before any job starts (a live process's
+  // files are kept): directory listings and file creation on other threads would otherwise
+  // meet over reused descriptor numbers, which the thread sanitizer cannot tell apart.
+  for (const BatchItem &item : items) {
+    try {
+      const OutputLock lock(item.output);
+      removeAbandonedTemporaries(item.output, started);
+      removeAbandonedRecordFiles(item.output, started);
+    } catch (const std::exception &) {
+      // A folder that cannot be locked or listed is reported when its item is graded.
+    }
+  }
   {
     std::atomic<std::size_t> next{0};
     std::mutex stopMutex;
@@ -268,8 +276,7 @@ int runBatch(const BatchOptions &options) {
     auto work = [&] {
       try {
         for (std::size_t i = next++; i < items.size(); i = next++)
-          gradeItem(i, items[i], options, library->path(), hashes, memory, started, progress,
-                    report, tally);
+          gradeItem(i, items[i], options, library->path(), hashes, memory, progress, report, tally);
       } catch (...) {
         next = items.size();
         std::lock_guard lock(stopMutex);

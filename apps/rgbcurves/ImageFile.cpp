@@ -75,18 +75,13 @@ OIIO::TypeDesc storageType(PixelFormatCode format) {
 // whatever memory follows, so that writing them back puts memory contents in the file and two
 // renders of one photo differ. The maker note is left out whole.
 std::string dropMakerNote(OIIO::ImageSpec &spec) {
-  const std::string_view prefix = "Canon:";
-  OIIO::ParamValueList kept;
-  std::size_t dropped = 0;
-  for (const OIIO::ParamValue &p : spec.extra_attribs) {
-    if (p.name().string().rfind(prefix, 0) == 0)
-      ++dropped;
-    else
-      kept.push_back(p);
-  }
+  // By the library's own pattern match: its interned attribute names are its to read (a batch
+  // reads pictures on several threads at once).
+  const std::size_t before = spec.extra_attribs.size();
+  spec.erase_attribute("Canon:.*", OIIO::TypeDesc::UNKNOWN, true);
+  const std::size_t dropped = before - spec.extra_attribs.size();
   if (dropped == 0)
     return {};
-  spec.extra_attribs = std::move(kept);
   return "the Canon maker note (" + std::to_string(dropped) + " fields)";
 }
 
