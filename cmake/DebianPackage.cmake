@@ -1,7 +1,7 @@
 # `cpack` in the build tree makes a Debian package of everything `cmake --install` installs,
 # under /usr: the effect, the command line, the frei0r filter in /usr/lib/frei0r-1 (where
-# FFmpeg, melt and GStreamer look), the looks, the Python module, the kit, the manual and the
-# completions. The libraries it needs are declared by dpkg-shlibdeps.
+# FFmpeg, melt and GStreamer look), the GStreamer element in GStreamer's own plug-in folder,
+# the looks, the Python module, the kit, the manual and the completions. The libraries it needs are declared by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rgbcurves)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

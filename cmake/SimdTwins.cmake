@@ -1,5 +1,5 @@
 # The instruction sets the twins are built for, with each set's flags: the only place that
-# names them. On aarch64 (and any other processor) the baseline alone, with the compiler's
+# gives the flags (simd/Twins.h lists the same sets for the choosers). On aarch64 (and any other processor) the baseline alone, with the compiler's
 # default target (NEON on aarch64).
 if(RGBCURVES_X86_64)
   set(RGBCURVES_SIMD_SETS baseline avx2 avx512)
