@@ -5,7 +5,7 @@
 // which gives the float nearest n / Scale unless that lies nearer still to a midpoint between
 // floats. Whether it does is settled per coding here at compile time, over every code, rounding
 // to nearest as constant evaluation does: the row kernels take the form only for codings where
-// no code differs (all but Luma16), and only while SSE rounds to nearest.
+// no code differs (all but Luma16), and only while the unit rounds to nearest.
 #pragma once
 
 #include "imaging/KernelNamespace.h"
