@@ -3,8 +3,8 @@
 # drift from the programs. Every fenced ```sh block runs with bash -e, a page's blocks in
 # order in one scratch folder of the page's own (HOME and the working folder), as a reader
 # would follow it. The folder starts with the sample files the commands name, the build tree
-# linked as ./build, the build's rgbcurves first on PATH and its frei0r filter found by
-# FFmpeg, melt and GStreamer.
+# linked as ./build, the build's rgbcurves first on PATH, its frei0r filter found by FFmpeg,
+# melt and GStreamer, and its GStreamer element by GStreamer.
 #
 # A block that cannot run here has this comment on the line right before its fence:
 #

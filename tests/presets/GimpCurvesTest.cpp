@@ -1,3 +1,5 @@
+// GIMP Curves presets: every layout GIMP writes, free-hand curves fitted with the deviation
+// reported, and malformed files refused naming the line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// The preset library's readers on their own: --set items and lists, curves set by their points,
+// JSON presets and .acv curve files, and look files chosen by extension and read up to a size.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

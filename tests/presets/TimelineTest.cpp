@@ -1,3 +1,5 @@
+// Timelines: the values at and between keyframes, frames turned into times by the file's rate
+// or the video's, malformed files refused, and look paths taken relative to the timeline.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
