@@ -1,7 +1,7 @@
 /* Row conversion between the host's pixel formats and the float working layouts, and
- * transient scratch memory. C linkage: the effect and every host-side program link the
- * same shared library (libhximaging.so). The pixel formats, their ranges, matrices and
- * rounding rules are described in docs/pixel-formats.md. */
+ * transient scratch memory. C linkage: the effect and the host programs that convert
+ * pictures themselves link the same shared library (libhximaging.so). The pixel formats,
+ * their ranges, matrices and rounding rules are described in docs/pixel-formats.md. */
 #ifndef RGBCURVES_IMAGING_IMAGE_CONVERSION_H
 #define RGBCURVES_IMAGING_IMAGE_CONVERSION_H
 
