@@ -12,8 +12,8 @@ public:
     if (active_)
       release_();
   }
-  ScopeGuard(const ScopeGuard&) = delete;
-  ScopeGuard& operator=(const ScopeGuard&) = delete;
+  ScopeGuard(const ScopeGuard &) = delete;
+  ScopeGuard &operator=(const ScopeGuard &) = delete;
   void dismiss() { active_ = false; }
 
 private:

@@ -20,7 +20,7 @@ class ScratchMemory {
 public:
   // byteCount 0 gives no block (data() is null). Beyond the stack buffer, a transient block;
   // data() is null when the host has none to give.
-  ScratchMemory(std::size_t byteCount, StackScratch& stack) {
+  ScratchMemory(std::size_t byteCount, StackScratch &stack) {
     if (byteCount == 0)
       return;
     if (byteCount <= kStackScratchBytes) {
@@ -32,10 +32,10 @@ public:
       release();
   }
   ~ScratchMemory() { release(); }
-  ScratchMemory(const ScratchMemory&) = delete;
-  ScratchMemory& operator=(const ScratchMemory&) = delete;
+  ScratchMemory(const ScratchMemory &) = delete;
+  ScratchMemory &operator=(const ScratchMemory &) = delete;
 
-  void* data() const { return data_; }
+  void *data() const { return data_; }
   bool fromHost() const { return handle_ != nullptr; }
 
 private:
@@ -46,9 +46,9 @@ private:
     cookie_ = nullptr;
     data_ = nullptr;
   }
-  void* data_ = nullptr;
-  void* handle_ = nullptr;
-  void* cookie_ = nullptr;
+  void *data_ = nullptr;
+  void *handle_ = nullptr;
+  void *cookie_ = nullptr;
 };
 
 } // namespace HXFilter

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include "common/FileDescriptor.h"
+
 namespace hostkit {
 namespace {
 
@@ -98,22 +100,6 @@ void decodeValue(EffectDescriptor &descriptor, const DescriptorProperty &propert
   }
 }
 
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  FileDescriptor(const FileDescriptor &) = delete;
-  FileDescriptor &operator=(const FileDescriptor &) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
-
 struct ElfCloser {
   void operator()(Elf *elf) const { elf_end(elf); }
 };
@@ -130,7 +116,7 @@ void initialiseLibelf() {
 
 std::vector<uint8_t> readSection(const std::string &path, const char *sectionName) {
   initialiseLibelf();
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  common::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     throw Error(path + ": cannot open: " + std::strerror(errno));
   }

@@ -1,4 +1,5 @@
-// The words from which the curve-point texts and symbols are made.
+// The words from which the curve-point texts are made (the symbols' words are shared with the
+// host).
 #pragma once
 
 #include "params/ParameterIndex.h"
@@ -11,14 +12,13 @@ inline constexpr int kCurvePointSliderCount = kCurveCount * kPointsPerCurve * 2;
 struct CurveNaming {
   char keyLetter;          // in the string key: kStrMCPoint1X
   const char *channelWord; // in the display text: Point 1 X Master Channel Curve
-  const char *symbolWord;  // in the parameter symbol: MASTER_POINT1_X
 };
 
 inline constexpr CurveNaming kCurveNaming[kCurveCount] = {
-    {'M', "Master", "MASTER"},
-    {'R', "Red", "RED"},
-    {'G', "Green", "GREEN"},
-    {'B', "Blue", "BLUE"},
+    {'M', "Master"},
+    {'R', "Red"},
+    {'G', "Green"},
+    {'B', "Blue"},
 };
 
 } // namespace HXFilter

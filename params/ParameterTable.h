@@ -1,5 +1,6 @@
-// The parameter set, declared once: every parameter's index, identifier, symbol, type, texts,
-// range, default, precision, flags and group number. The definition sequence walks this table.
+// The parameter set: every parameter's type, texts, range, default, precision, flags and group
+// number, with its index, identifier and symbol from the list the host reads too. The
+// definition sequence walks this table.
 #pragma once
 
 #include <array>
@@ -39,14 +40,25 @@ namespace parameter_rows {
 // Second flags word of a group start that carries a group number.
 inline constexpr uint32_t kNumberedGroupUiFlags = 32;
 
-constexpr ParameterDefinition popup(int index, int32_t identifier, const char *symbol,
-                                    int32_t nameId, int32_t choicesId, int16_t choiceCount,
-                                    int16_t defaultChoice, uint32_t flags, uint32_t uiFlags) {
-  ParameterDefinition row;
-  row.index = index;
-  row.identifier = identifier;
-  row.symbol = symbol;
-  row.type = kParamTypePopup;
+// A row with the index, identifier and symbol of the shared list's entry at index.
+constexpr ParameterDefinition named(int index, int32_t type) {
+  for (const auto &entry : parameter_names::kNamedParameters) {
+    if (entry.index == index) {
+      ParameterDefinition row;
+      row.index = index;
+      row.identifier = entry.identifier;
+      row.symbol = entry.symbol;
+      row.type = type;
+      return row;
+    }
+  }
+  throw "the shared list names no parameter at this index";
+}
+
+constexpr ParameterDefinition popup(int index, int32_t nameId, int32_t choicesId,
+                                    int16_t choiceCount, int16_t defaultChoice, uint32_t flags,
+                                    uint32_t uiFlags) {
+  ParameterDefinition row = named(index, kParamTypePopup);
   row.nameId = nameId;
   row.textId = choicesId;
   row.choiceCount = choiceCount;
@@ -56,14 +68,9 @@ constexpr ParameterDefinition popup(int index, int32_t identifier, const char *s
   return row;
 }
 
-constexpr ParameterDefinition checkbox(int index, int32_t identifier, const char *symbol,
-                                       int32_t nameId, int32_t labelId, bool defaultOn,
+constexpr ParameterDefinition checkbox(int index, int32_t nameId, int32_t labelId, bool defaultOn,
                                        uint32_t flags, uint32_t uiFlags) {
-  ParameterDefinition row;
-  row.index = index;
-  row.identifier = identifier;
-  row.symbol = symbol;
-  row.type = kParamTypeCheckbox;
+  ParameterDefinition row = named(index, kParamTypeCheckbox);
   row.nameId = nameId;
   row.textId = labelId;
   row.defaultValue = defaultOn ? 1 : 0;
@@ -72,16 +79,11 @@ constexpr ParameterDefinition checkbox(int index, int32_t identifier, const char
   return row;
 }
 
-constexpr ParameterDefinition slider(int index, int32_t identifier, const char *symbol,
-                                     int32_t nameId, float minimum, float maximum,
-                                     double defaultValue, int16_t precision, uint32_t flags,
-                                     uint32_t uiFlags, uint16_t displayFlags = 0,
-                                     uint32_t sliderFlags = 0) {
-  ParameterDefinition row;
-  row.index = index;
-  row.identifier = identifier;
-  row.symbol = symbol;
-  row.type = kParamTypeFloatSlider;
+// Fills in a slider's texts, range and flags.
+constexpr ParameterDefinition withSlider(ParameterDefinition row, int32_t nameId, float minimum,
+                                         float maximum, double defaultValue, int16_t precision,
+                                         uint32_t flags, uint32_t uiFlags,
+                                         uint16_t displayFlags = 0, uint32_t sliderFlags = 0) {
   row.nameId = nameId;
   row.minimum = minimum;
   row.maximum = maximum;
@@ -94,26 +96,24 @@ constexpr ParameterDefinition slider(int index, int32_t identifier, const char *
   return row;
 }
 
-constexpr ParameterDefinition groupStart(int index, int32_t identifier, const char *symbol,
-                                         int32_t nameId, int32_t groupNumber = 0) {
-  ParameterDefinition row;
-  row.index = index;
-  row.identifier = identifier;
-  row.symbol = symbol;
-  row.type = kParamTypeGroupStart;
+constexpr ParameterDefinition slider(int index, int32_t nameId, float minimum, float maximum,
+                                     double defaultValue, int16_t precision, uint32_t flags,
+                                     uint32_t uiFlags, uint16_t displayFlags = 0,
+                                     uint32_t sliderFlags = 0) {
+  return withSlider(named(index, kParamTypeFloatSlider), nameId, minimum, maximum, defaultValue,
+                    precision, flags, uiFlags, displayFlags, sliderFlags);
+}
+
+constexpr ParameterDefinition groupStart(int index, int32_t nameId, int32_t groupNumber = 0) {
+  ParameterDefinition row = named(index, kParamTypeGroupStart);
   row.nameId = nameId;
   row.groupNumber = groupNumber;
   row.uiFlags = groupNumber != 0 ? kNumberedGroupUiFlags : 0;
   return row;
 }
 
-constexpr ParameterDefinition groupEnd(int index, int32_t identifier, const char *symbol) {
-  ParameterDefinition row;
-  row.index = index;
-  row.identifier = identifier;
-  row.symbol = symbol;
-  row.type = kParamTypeGroupEnd;
-  return row;
+constexpr ParameterDefinition groupEnd(int index) {
+  return named(index, kParamTypeGroupEnd);
 }
 
 // MASTER_POINT1_X ... BLUE_POINT16_Y, in index order.
@@ -124,7 +124,7 @@ constexpr std::array<CurvePointSymbol, kCurvePointSliderCount> makeCurvePointSym
     for (int point = 0; point < kPointsPerCurve; ++point)
       for (int axis = 0; axis < 2; ++axis)
         symbols[curvePointXIndex(curve, point) + axis - MASTER_POINT1_X]
-            .append(kCurveNaming[curve].symbolWord)
+            .append(parameter_names::kCurveSymbolWords[curve])
             .append("_POINT")
             .appendNumber(point + 1)
             .append(axis == 0 ? "_X" : "_Y");
@@ -137,8 +137,13 @@ inline constexpr auto kCurvePointSymbols = makeCurvePointSymbols();
 constexpr ParameterDefinition curvePoint(int curve, int point, int axis) {
   const int index = curvePointXIndex(curve, point) + axis;
   const double defaultValue = point == 1 ? 255.0 : 0.0;
-  return slider(index, index, kCurvePointSymbols[index - MASTER_POINT1_X].text,
-                curvePointStringId(curve, point, axis == 1), 0.0f, 255.0f, defaultValue, 0, 512, 0);
+  ParameterDefinition row;
+  row.index = index;
+  row.identifier = index;
+  row.symbol = kCurvePointSymbols[index - MASTER_POINT1_X].text;
+  row.type = kParamTypeFloatSlider;
+  return withSlider(row, curvePointStringId(curve, point, axis == 1), 0.0f, 255.0f, defaultValue, 0,
+                    512, 0);
 }
 
 constexpr std::array<ParameterDefinition, kDeclaredParameterCount> buildParameterTable() {
@@ -146,52 +151,52 @@ constexpr std::array<ParameterDefinition, kDeclaredParameterCount> buildParamete
   std::size_t next = 0;
   auto add = [&rows, &next](const ParameterDefinition &row) { rows[next++] = row; };
   // clang-format off
-  //            index                       id   symbol                        name                          values                                 flags
-  add(popup   (VIEW_MODE,                    1, "VIEW_MODE",                  kStrViewMode,                 kStrViewModeChoices, 2, 1,              0, 2));
-  add(checkbox(SHOW_SPLIT_VIEW,              2, "SHOW_SPLIT_VIEW",            kStrSpaceLabelText,           kStrShowSplitView, false,               0, 2));
-  add(popup   (SPLIT_VIEW_LAYOUT,            3, "SPLIT_VIEW_LAYOUT",          kStrSplitViewLayout,          kStrSplitViewLayoutChoices, 2, 1,       0, 0));
-  add(slider  (SPLIT_VIEW_PERCENT,           4, "SPLIT_VIEW_PERCENT",         kStrSplitViewPercent,         0, 100, 50, 2,                          0, 0, 1, 1));
-  add(groupStart(CHANNEL_GROUP_START,        5, "CHANNEL_GROUP_START",        kStrChannelGroup,             10));
+  //          index                            name                          values                                 flags
+  add(popup     (VIEW_MODE,                   kStrViewMode,                 kStrViewModeChoices, 2, 1,              0, 2));
+  add(checkbox  (SHOW_SPLIT_VIEW,             kStrSpaceLabelText,           kStrShowSplitView, false,               0, 2));
+  add(popup     (SPLIT_VIEW_LAYOUT,           kStrSplitViewLayout,          kStrSplitViewLayoutChoices, 2, 1,       0, 0));
+  add(slider    (SPLIT_VIEW_PERCENT,          kStrSplitViewPercent,         0, 100, 50, 2,                          0, 0, 1, 1));
+  add(groupStart(CHANNEL_GROUP_START,         kStrChannelGroup,             10));
   for (int curve = 0; curve < kCurveCount; ++curve)
     for (int point = 0; point < kPointsPerCurve; ++point)
       for (int axis = 0; axis < 2; ++axis)
         add(curvePoint(curve, point, axis));
-  add(groupEnd(CHANNEL_GROUP_END,          134, "CHANNEL_GROUP_END"));
-  add(groupStart(SECONDARY_GROUP_START,    135, "SECONDARY_GROUP_START",      kStrSecondaryColorCorrection));
-  add(groupStart(SECONDARY_SUBGROUP_START, 136, "SECONDARY_SUBGROUP_START",   kStrSpaceLabelText,           20));
-  add(checkbox(SHOW_MASK,                  169, "SHOW_MASK",                  kStrSpaceLabelText,           kShowMask, false,                       0, 2));
-  add(groupStart(CENTER_GROUP_START,       137, "CENTER_GROUP_START",         kStrCenter,                   16));
-  add(groupEnd(CENTER_GROUP_END,           138, "CENTER_GROUP_END"));
-  add(groupStart(HUE_GROUP_START,          139, "HUE_GROUP_START",            kStrHue));
-  add(groupStart(HUE_SUBGROUP_START,       140, "HUE_SUBGROUP_START",         kStrHue,                      17));
-  add(slider  (HUE_OFFSET,                 141, "HUE_OFFSET",                 kStrSpaceLabelText,           0, 1, 0.5, 5,                         512, 2));
-  add(slider  (HUE_START_THRESHOLD,        142, "HUE_START_THRESHOLD",        kStrStartThreshold,           0, 100, 0, 2,                           0, 2));
-  add(slider  (HUE_START_SOFTNESS,         143, "HUE_START_SOFTNESS",         kStrStartSoftness,            0, 100, 0, 2,                           0, 0));
-  add(slider  (HUE_END_THRESHOLD,          144, "HUE_END_THRESHOLD",          kStrEndThreshold,             0, 100, 100, 2,                         0, 2));
-  add(slider  (HUE_END_SOFTNESS,           145, "HUE_END_SOFTNESS",           kStrEndSoftness,              0, 100, 0, 2,                           0, 0));
-  add(groupEnd(HUE_SUBGROUP_END,           146, "HUE_SUBGROUP_END"));
-  add(groupEnd(HUE_GROUP_END,              147, "HUE_GROUP_END"));
-  add(groupStart(SATURATION_GROUP_START,   148, "SATURATION_GROUP_START",     kStrSaturation));
-  add(groupStart(SATURATION_SUBGROUP_START,149, "SATURATION_SUBGROUP_START",  kStrSaturation,               18));
-  add(slider  (SATURATION_START_THRESHOLD, 150, "SATURATION_START_THRESHOLD", kStrStartThreshold,           0, 100, 0, 2,                           0, 0));
-  add(slider  (SATURATION_START_SOFTNESS,  151, "SATURATION_START_SOFTNESS",  kStrStartSoftness,            0, 100, 0, 2,                           0, 0));
-  add(slider  (SATURATION_END_THRESHOLD,   152, "SATURATION_END_THRESHOLD",   kStrEndThreshold,             0, 100, 100, 2,                         0, 0));
-  add(slider  (SATURATION_END_SOFTNESS,    153, "SATURATION_END_SOFTNESS",    kStrEndSoftness,              0, 100, 0, 2,                           0, 0));
-  add(groupEnd(SATURATION_SUBGROUP_END,    154, "SATURATION_SUBGROUP_END"));
-  add(groupEnd(SATURATION_GROUP_END,       155, "SATURATION_GROUP_END"));
-  add(groupStart(LUMA_GROUP_START,         156, "LUMA_GROUP_START",           kStrLuma));
-  add(groupStart(LUMA_SUBGROUP_START,      157, "LUMA_SUBGROUP_START",        kStrLuma,                     19));
-  add(slider  (LUMA_START_THRESHOLD,       158, "LUMA_START_THRESHOLD",       kStrStartThreshold,           0, 100, 0, 2,                           0, 0));
-  add(slider  (LUMA_START_SOFTNESS,        159, "LUMA_START_SOFTNESS",        kStrStartSoftness,            0, 100, 0, 2,                           0, 0));
-  add(slider  (LUMA_END_THRESHOLD,         160, "LUMA_END_THRESHOLD",         kStrEndThreshold,             0, 100, 100, 2,                         0, 0));
-  add(slider  (LUMA_END_SOFTNESS,          161, "LUMA_END_SOFTNESS",          kStrEndSoftness,              0, 100, 0, 2,                           0, 0));
-  add(groupEnd(LUMA_SUBGROUP_END,          162, "LUMA_SUBGROUP_END"));
-  add(groupEnd(LUMA_GROUP_END,             163, "LUMA_GROUP_END"));
-  add(slider  (SOFTEN,                     164, "SOFTEN",                     kStrSoften,                   0, 50, 0, 2,                            0, 0));
-  add(slider  (EDGE_THINNING,              165, "EDGE_THINNING",              kStrEdgeThinning,             -100, 100, 0, 2,                        0, 0));
-  add(popup   (INVERT,                     170, "INVERT",                     kStrInvert,                   kStrInvertChoices, 3, 1,                0, 2));
-  add(groupEnd(SECONDARY_SUBGROUP_END,     167, "SECONDARY_SUBGROUP_END"));
-  add(groupEnd(SECONDARY_GROUP_END,        168, "SECONDARY_GROUP_END"));
+  add(groupEnd  (CHANNEL_GROUP_END));
+  add(groupStart(SECONDARY_GROUP_START,       kStrSecondaryColorCorrection));
+  add(groupStart(SECONDARY_SUBGROUP_START,    kStrSpaceLabelText,           20));
+  add(checkbox  (SHOW_MASK,                   kStrSpaceLabelText,           kShowMask, false,                       0, 2));
+  add(groupStart(CENTER_GROUP_START,          kStrCenter,                   16));
+  add(groupEnd  (CENTER_GROUP_END));
+  add(groupStart(HUE_GROUP_START,             kStrHue));
+  add(groupStart(HUE_SUBGROUP_START,          kStrHue,                      17));
+  add(slider    (HUE_OFFSET,                  kStrSpaceLabelText,           0, 1, 0.5, 5,                         512, 2));
+  add(slider    (HUE_START_THRESHOLD,         kStrStartThreshold,           0, 100, 0, 2,                           0, 2));
+  add(slider    (HUE_START_SOFTNESS,          kStrStartSoftness,            0, 100, 0, 2,                           0, 0));
+  add(slider    (HUE_END_THRESHOLD,           kStrEndThreshold,             0, 100, 100, 2,                         0, 2));
+  add(slider    (HUE_END_SOFTNESS,            kStrEndSoftness,              0, 100, 0, 2,                           0, 0));
+  add(groupEnd  (HUE_SUBGROUP_END));
+  add(groupEnd  (HUE_GROUP_END));
+  add(groupStart(SATURATION_GROUP_START,      kStrSaturation));
+  add(groupStart(SATURATION_SUBGROUP_START,   kStrSaturation,               18));
+  add(slider    (SATURATION_START_THRESHOLD,  kStrStartThreshold,           0, 100, 0, 2,                           0, 0));
+  add(slider    (SATURATION_START_SOFTNESS,   kStrStartSoftness,            0, 100, 0, 2,                           0, 0));
+  add(slider    (SATURATION_END_THRESHOLD,    kStrEndThreshold,             0, 100, 100, 2,                         0, 0));
+  add(slider    (SATURATION_END_SOFTNESS,     kStrEndSoftness,              0, 100, 0, 2,                           0, 0));
+  add(groupEnd  (SATURATION_SUBGROUP_END));
+  add(groupEnd  (SATURATION_GROUP_END));
+  add(groupStart(LUMA_GROUP_START,            kStrLuma));
+  add(groupStart(LUMA_SUBGROUP_START,         kStrLuma,                     19));
+  add(slider    (LUMA_START_THRESHOLD,        kStrStartThreshold,           0, 100, 0, 2,                           0, 0));
+  add(slider    (LUMA_START_SOFTNESS,         kStrStartSoftness,            0, 100, 0, 2,                           0, 0));
+  add(slider    (LUMA_END_THRESHOLD,          kStrEndThreshold,             0, 100, 100, 2,                         0, 0));
+  add(slider    (LUMA_END_SOFTNESS,           kStrEndSoftness,              0, 100, 0, 2,                           0, 0));
+  add(groupEnd  (LUMA_SUBGROUP_END));
+  add(groupEnd  (LUMA_GROUP_END));
+  add(slider    (SOFTEN,                      kStrSoften,                   0, 50, 0, 2,                            0, 0));
+  add(slider    (EDGE_THINNING,               kStrEdgeThinning,             -100, 100, 0, 2,                        0, 0));
+  add(popup     (INVERT,                      kStrInvert,                   kStrInvertChoices, 3, 1,                0, 2));
+  add(groupEnd  (SECONDARY_SUBGROUP_END));
+  add(groupEnd  (SECONDARY_GROUP_END));
   // clang-format on
   if (next != rows.size())
     throw "the parameter table does not hold every index";

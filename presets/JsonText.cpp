@@ -1,13 +1,17 @@
-// Everything JSON of the preset library, in one file so that the JSON library is compiled
-// once: reading presets (named keys for the look's settings, curves as point lists and a
-// "parameters" object for anything by symbol or identifier; unknown keys are errors so that
-// a misspelt key never goes unnoticed), and writing the parameter list. Both formats are
+// The preset library's JSON, but for the timeline reader, which walks the values parsed here:
+// the checked parse every look file goes through, reading presets (named keys for the look's
+// settings, curves as point lists and a "parameters" object for anything by symbol or
+// identifier; unknown keys are errors so that a misspelt key never goes unnoticed), and
+// writing the parameter list. Both formats are
 // documented in docs/presets.md and docs/parameters.md.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <string_view>
 
+#include "common/ParameterNames.h"
 #include "presets/JsonParsing.h"
 #include "presets/Presets.h"
 #include "presets/TextHelpers.h"
@@ -15,35 +19,25 @@
 namespace presets {
 namespace {
 
-// Every named setting a preset can hold, by its dotted key path. The containers
-// ("splitView", "qualifier", "qualifier.hue"...) are the prefixes of these paths.
+// Every named setting a preset can hold, by its dotted key path, from the shared parameter
+// list. The containers ("splitView", "qualifier", "qualifier.hue"...) are the prefixes of
+// these paths.
 struct NamedKey {
   std::string_view path;
   std::string_view symbol;
 };
-constexpr NamedKey kNamedKeys[] = {
-    {"output", "VIEW_MODE"},
-    {"showMask", "SHOW_MASK"},
-    {"splitView.show", "SHOW_SPLIT_VIEW"},
-    {"splitView.layout", "SPLIT_VIEW_LAYOUT"},
-    {"splitView.percent", "SPLIT_VIEW_PERCENT"},
-    {"qualifier.hue.offset", "HUE_OFFSET"},
-    {"qualifier.hue.startThreshold", "HUE_START_THRESHOLD"},
-    {"qualifier.hue.startSoftness", "HUE_START_SOFTNESS"},
-    {"qualifier.hue.endThreshold", "HUE_END_THRESHOLD"},
-    {"qualifier.hue.endSoftness", "HUE_END_SOFTNESS"},
-    {"qualifier.saturation.startThreshold", "SATURATION_START_THRESHOLD"},
-    {"qualifier.saturation.startSoftness", "SATURATION_START_SOFTNESS"},
-    {"qualifier.saturation.endThreshold", "SATURATION_END_THRESHOLD"},
-    {"qualifier.saturation.endSoftness", "SATURATION_END_SOFTNESS"},
-    {"qualifier.luma.startThreshold", "LUMA_START_THRESHOLD"},
-    {"qualifier.luma.startSoftness", "LUMA_START_SOFTNESS"},
-    {"qualifier.luma.endThreshold", "LUMA_END_THRESHOLD"},
-    {"qualifier.luma.endSoftness", "LUMA_END_SOFTNESS"},
-    {"qualifier.soften", "SOFTEN"},
-    {"qualifier.edgeThinning", "EDGE_THINNING"},
-    {"qualifier.invert", "INVERT"},
-};
+constexpr auto kNamedKeys = [] {
+  constexpr auto isKeyed = [](const parameter_names::NamedParameter &p) { return *p.presetKey; };
+  std::array<NamedKey, std::ranges::count_if(parameter_names::kNamedParameters, isKeyed)> keys{};
+  std::size_t next = 0;
+  for (const auto &named : parameter_names::kNamedParameters)
+    if (isKeyed(named))
+      keys[next++] = {named.presetKey, named.symbol};
+  return keys;
+}();
+// The top level in the order the format documents it, ahead of the keys it holds below.
+constexpr std::string_view kTopLevelKeys[] = {"version", "description", "curves",    "parameters",
+                                              "output",  "showMask",    "splitView", "qualifier"};
 constexpr int kFormatVersion = 1;
 // A preset nests four levels deep ("curves", a curve, its points, a point). The bound keeps
 // a hostile file from building a value whose recursive handling would exhaust the stack.
@@ -251,7 +245,7 @@ private:
   static std::string keysUnder(const std::string &prefix) {
     std::vector<std::string> names;
     if (prefix.empty())
-      names = {"version", "description", "curves", "parameters"};
+      names.assign(std::begin(kTopLevelKeys), std::end(kTopLevelKeys));
     for (const auto &key : kNamedKeys) {
       if (!key.path.starts_with(prefix))
         continue;

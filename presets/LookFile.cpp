@@ -9,25 +9,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/FileDescriptor.h"
 #include "presets/Presets.h"
 
 namespace presets {
 namespace {
-
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor &) = delete;
-  FileDescriptor &operator=(const FileDescriptor &) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
 
 const char *kindOf(mode_t mode) {
   if (S_ISDIR(mode))
@@ -54,7 +40,8 @@ std::string sizeText(std::size_t bytes) {
 std::vector<uint8_t> readLookFile(const std::string &path, const std::string &what,
                                   std::size_t maxBytes) {
   // O_NONBLOCK: opening a FIFO for reading returns at once instead of waiting for a writer.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const common::FileDescriptor file(
+      ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0)
     throw Error(path + ": cannot open the " + what + ": " + std::strerror(errno));
   struct stat status {};

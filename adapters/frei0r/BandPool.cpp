@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <system_error>
 
 namespace frei0r_adapter {
 
@@ -19,34 +18,27 @@ std::shared_ptr<BandPool> sharedBandPool(unsigned threadCount) {
   return pool;
 }
 
-BandPool::~BandPool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  workWaiting_.notify_all();
-  for (auto &worker : workers_)
-    worker.join();
-}
-
-void BandPool::startWorkers() {
-  while (workers_.size() + 1 < threadCount_) {
-    try {
-      workers_.emplace_back([this] { workerLoop(); });
-    } catch (const std::system_error &) {
-      return; // fewer helpers; the calling thread still does every band left
-    }
-  }
-}
-
 void BandPool::participate(Job &job) noexcept {
   try {
     (*job.participant)(job.queue);
   } catch (...) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(job.mutex);
     if (!job.error)
       job.error = std::current_exception();
   }
+}
+
+void BandPool::help(Job &job) {
+  {
+    std::lock_guard lock(job.mutex);
+    if (job.closed || job.queue.exhausted())
+      return;
+    ++job.helpers;
+  }
+  participate(job);
+  std::lock_guard lock(job.mutex);
+  if (--job.helpers == 0)
+    job.helperLeft.notify_all();
 }
 
 namespace {
@@ -66,55 +58,20 @@ void BandPool::run(size_t bandCount, const Participant &participant) {
   const size_t share = std::max(1u, threadCount_ / rendering);
   const size_t helperLimit = std::max<size_t>(std::min<size_t>(bandCount, share), 1) - 1;
 
-  Job job{&participant, BandQueue(bandCount), helperLimit, 0, nullptr};
-  const bool shared = helperLimit > 0;
-  if (shared) {
-    size_t helpers = 0;
-    {
-      std::lock_guard lock(mutex_);
-      if (workers_.empty())
-        startWorkers();
-      jobs_.push_back(&job);
-      helpers = std::min<size_t>(helperLimit, workers_.size());
-    }
-    for (size_t i = 0; i < helpers; ++i)
-      workWaiting_.notify_one();
+  const auto job = std::make_shared<Job>(participant, bandCount);
+  const size_t helpers = helperLimit > 0 ? std::min<size_t>(helperLimit, workers_.start()) : 0;
+  for (size_t i = 0; i < helpers; ++i)
+    workers_.post([job](unsigned) { help(*job); });
+  participate(*job);
+  if (helpers > 0) {
+    // Every band is handed out once this thread's participant returns; closing the job under
+    // its lock keeps any worker from joining it after the helpers are counted out.
+    std::unique_lock lock(job->mutex);
+    job->closed = true;
+    job->helperLeft.wait(lock, [&] { return job->helpers == 0; });
   }
-  participate(job);
-  if (shared) {
-    // Every band is handed out once this thread's participant returns; the job leaves the
-    // queue under the lock, so no worker can join it after the helpers are counted out.
-    std::unique_lock lock(mutex_);
-    jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
-    helperLeft_.wait(lock, [&] { return job.helpers == 0; });
-  }
-  if (job.error)
-    std::rethrow_exception(job.error);
-}
-
-void BandPool::workerLoop() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    Job *job = nullptr;
-    workWaiting_.wait(lock, [&] {
-      if (stopping_)
-        return true;
-      for (Job *waiting : jobs_)
-        if (!waiting->queue.exhausted() && waiting->helpers < waiting->helperLimit) {
-          job = waiting;
-          return true;
-        }
-      return false;
-    });
-    if (job == nullptr)
-      return; // stopping
-    ++job->helpers;
-    lock.unlock();
-    participate(*job);
-    lock.lock();
-    if (--job->helpers == 0)
-      helperLeft_.notify_all();
-  }
+  if (job->error)
+    std::rethrow_exception(job->error);
 }
 
 } // namespace frei0r_adapter

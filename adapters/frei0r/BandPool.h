@@ -9,14 +9,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
+
+#include "common/ThreadPool.h"
 
 namespace frei0r_adapter {
 
@@ -39,8 +38,9 @@ class BandPool {
 public:
   // threadCount counts the calling thread: a pool of 1 starts no thread. Workers are
   // started at the first frame of more than one band.
-  explicit BandPool(unsigned threadCount) : threadCount_(threadCount ? threadCount : 1) {}
-  ~BandPool(); // stops and joins the workers; no frame may be running
+  explicit BandPool(unsigned threadCount)
+      : threadCount_(threadCount ? threadCount : 1), workers_(threadCount_ - 1) {}
+  ~BandPool() = default; // stops and joins the workers; no frame may be running
   BandPool(const BandPool &) = delete;
   BandPool &operator=(const BandPool &) = delete;
 
@@ -55,25 +55,24 @@ public:
   void run(size_t bandCount, const Participant &participant);
 
 private:
+  // One frame's bands and its helpers. The workers' tasks hold it, since one may only start
+  // after the frame is done: it then finds the job closed and leaves at once.
   struct Job {
-    const Participant *participant;
+    Job(const Participant &work, size_t bandCount) : participant(&work), queue(bandCount) {}
+    const Participant *participant; // called only while the job is open
     BandQueue queue;
-    size_t helperLimit;       // how many workers may join
-    size_t helpers = 0;       // workers inside the participant; guarded by mutex_
-    std::exception_ptr error; // the first failure; guarded by mutex_
+    std::mutex mutex;
+    std::condition_variable helperLeft;
+    bool closed = false;      // guarded by mutex
+    size_t helpers = 0;       // workers inside the participant; guarded by mutex
+    std::exception_ptr error; // the first failure; guarded by mutex
   };
 
-  void startWorkers(); // with mutex_ held
-  void workerLoop();
-  void participate(Job &job) noexcept;
+  static void help(Job &job);
+  static void participate(Job &job) noexcept;
 
   const unsigned threadCount_;
-  std::mutex mutex_;
-  std::condition_variable workWaiting_;
-  std::condition_variable helperLeft_;
-  std::deque<Job *> jobs_; // frames with bands left to hand out
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  common::ThreadPool workers_;
 };
 
 // The process's pool of threadCount threads, shared by every instance that asks for that

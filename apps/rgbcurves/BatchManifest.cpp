@@ -19,6 +19,7 @@ extern "C" {
 
 #include "apps/rgbcurves/FileNameJson.h"
 #include "apps/rgbcurves/NewFile.h"
+#include "apps/rgbcurves/OutputFile.h"
 
 namespace rgbcurves {
 namespace {
@@ -31,16 +32,6 @@ constexpr int kRecordVersion = 2;
 std::int64_t nanoseconds(const struct timespec &time) {
   return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
-
-// The temporary file is removed on every path but a successful rename.
-struct TemporaryRecord {
-  std::string path;
-  bool renamed = false;
-  ~TemporaryRecord() {
-    if (!path.empty() && !renamed)
-      ::unlink(path.c_str());
-  }
-};
 
 } // namespace
 
@@ -118,21 +109,11 @@ void writeRecord(const std::string &output, OutputRecord record) {
   const std::string text = json.dump() + "\n";
   const std::string target = recordPath(output);
 
-  TemporaryRecord temporary{target + ".XXXXXX"};
-  // A record gets the mode a new output gets.
-  const int fd = createUniqueFile(temporary.path, 0, 0666);
-  if (fd < 0) {
-    temporary.path.clear();
-    throw std::runtime_error(target + ": cannot be written: " + std::strerror(errno));
-  }
-  const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written)
-    throw std::runtime_error(target +
-                             ": cannot be written: " + std::strerror(written ? errno : writeError));
-  if (::rename(temporary.path.c_str(), target.c_str()) != 0)
-    throw std::runtime_error(target + ": cannot be written: " + std::strerror(errno));
-  temporary.renamed = true;
+  // Its temporary file named as removeAbandonedRecordFiles looks for it; on disk before it
+  // replaces the old record.
+  OutputFile file(target, OutputFile::TemporaryName::kTargetAndSuffix);
+  file.write(text.data(), text.size());
+  file.commit();
 }
 
 void removeAbandonedRecordFiles(const std::string &output,

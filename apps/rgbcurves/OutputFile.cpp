@@ -150,7 +150,7 @@ std::string temporaryPattern(const fs::path &destination) {
 
 } // namespace
 
-OutputFile::OutputFile(const std::string &target) : target_(target) {
+OutputFile::OutputFile(const std::string &target, TemporaryName naming) : target_(target) {
   const fs::path destination = followLinks(target);
   destination_ = destination.string();
   struct stat status {};
@@ -163,8 +163,9 @@ OutputFile::OutputFile(const std::string &target) : target_(target) {
     mode_ = 0666 & ~processUmask();
   }
   installCleanup(); // before the file exists, so that any signal after finds the handler
-  std::string pattern = temporaryPattern(destination);
-  const std::size_t suffix = destination.extension().string().size();
+  const bool hidden = naming == TemporaryName::kHiddenWithExtension;
+  std::string pattern = hidden ? temporaryPattern(destination) : destination_ + ".XXXXXX";
+  const std::size_t suffix = hidden ? destination.extension().string().size() : 0;
   const CleanupSignalsHeld held;
   fd_ = createUniqueFile(pattern, suffix, 0600);
   if (fd_ < 0)

@@ -21,7 +21,13 @@ namespace rgbcurves {
 
 class OutputFile {
 public:
-  explicit OutputFile(const std::string &target);
+  // How the temporary file is named: hidden beside the target after its name, with its
+  // extension; or the target's name and ".XXXXXX", for a sidecar whose leftovers are known by
+  // that name.
+  enum class TemporaryName { kHiddenWithExtension, kTargetAndSuffix };
+
+  explicit OutputFile(const std::string &target,
+                      TemporaryName naming = TemporaryName::kHiddenWithExtension);
   ~OutputFile(); // removes the temporary file unless committed
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;

@@ -3,34 +3,30 @@
 // that waits on them in submission order keeps the input's order whatever finishes first.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <system_error>
 #include <vector>
+
+#include "common/ThreadPool.h"
 
 namespace rgbcurves {
 
 template <typename Worker> class WorkerPool {
 public:
-  explicit WorkerPool(std::vector<std::unique_ptr<Worker>> workers) : workers_(std::move(workers)) {
-    for (auto &worker : workers_)
-      threads_.emplace_back([this, w = worker.get()] { run(*w); });
+  // Fewer threads than workers, where the system refuses some, leave the rest of the workers
+  // idle; none at all is an error.
+  explicit WorkerPool(std::vector<std::unique_ptr<Worker>> workers)
+      : workers_(std::move(workers)), threads_(unsigned(workers_.size())) {
+    if (!workers_.empty() && threads_.start() == 0)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "cannot start a worker thread");
   }
 
-  // Tasks not yet started are dropped; running ones finish first.
-  ~WorkerPool() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto &thread : threads_)
-      thread.join();
-  }
+  // Tasks not yet started are dropped (their futures report a broken promise); running ones
+  // finish first.
+  ~WorkerPool() = default;
 
   WorkerPool(const WorkerPool &) = delete;
   WorkerPool &operator=(const WorkerPool &) = delete;
@@ -38,36 +34,14 @@ public:
   template <typename Result> std::future<Result> submit(std::function<Result(Worker &)> work) {
     auto task = std::make_shared<std::packaged_task<Result(Worker &)>>(std::move(work));
     auto future = task->get_future();
-    {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back([task](Worker &worker) { (*task)(worker); });
-    }
-    ready_.notify_one();
+    // A packaged task: exceptions go to its future.
+    threads_.post([this, task](unsigned thread) { (*task)(*workers_[thread]); });
     return future;
   }
 
 private:
-  void run(Worker &worker) {
-    for (;;) {
-      std::function<void(Worker &)> task;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-        if (stopping_)
-          return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task(worker); // a packaged task: exceptions go to its future
-    }
-  }
-
   std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void(Worker &)>> tasks_;
-  bool stopping_ = false;
+  common::ThreadPool threads_; // declared after the workers: its threads stop before they go
 };
 
 } // namespace rgbcurves

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made by cpack from the build tree, its dependencies
-# declared, its files where Debian's hosts, man, bash and zsh look; unpacked into a scratch
-# root, its rgbcurves runs the demo, its frei0r filter grades in FFmpeg and its Python
-# module grades an array, each finding the effect and the looks inside the root.
+# declared, its files where Debian's hosts, man, bash and zsh look (the licence as the
+# package's copyright file, beside the documents); unpacked into a scratch root, its rgbcurves
+# runs the demo, its frei0r filter grades in FFmpeg and its Python module grades an array,
+# each finding the effect and the looks inside the root.
 set -euo pipefail
 
 build_dir=${RGBCURVES_BUILD_DIR:?RGBCURVES_BUILD_DIR must name the build tree}
+source_dir=${RGBCURVES_SOURCE_DIR:?RGBCURVES_SOURCE_DIR must name the source tree}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -28,14 +30,24 @@ for file in usr/bin/rgbcurves usr/lib/HXFilterRGBCurves.so usr/lib/frei0r-1/rgbc
   usr/share/rgbcurves/looks/warm-skin.json usr/share/man/man1/rgbcurves.1 \
   usr/share/bash-completion/completions/rgbcurves usr/share/zsh/vendor-completions/_rgbcurves \
   usr/include/rgbcurves/hostkit/Host.h usr/lib/pkgconfig/rgbcurves.pc \
-  usr/lib/librgbcurves-hostkit.so.8 usr/share/doc/rgbcurves/README.md; do
+  usr/lib/librgbcurves-hostkit.so.8 usr/share/doc/rgbcurves/README.md \
+  usr/share/doc/rgbcurves/copyright; do
   grep -qx "./$file" <<<"$contents" || fail "the package has no /$file"
 done
+for doc in "$source_dir"/docs/*.md; do
+  file=usr/share/doc/rgbcurves/docs/$(basename "$doc")
+  grep -qx "./$file" <<<"$contents" || fail "the package has no /$file"
+done
+if grep -qx './usr/share/doc/rgbcurves/LICENSE' <<<"$contents"; then
+  fail "the package holds the licence twice: as copyright and as LICENSE"
+fi
 module=$(grep -E '^\./usr/lib/python3[^/]*/dist-packages/rgbcurves\..*\.so$' <<<"$contents") ||
   fail "the package has no Python module in a dist-packages folder"
 
 root="$work/root"
 dpkg -x "$deb" "$root"
+cmp -s "$source_dir/LICENSE" "$root/usr/share/doc/rgbcurves/copyright" ||
+  fail "the package's copyright file is not the licence"
 unset RGBCURVES_EFFECT RGBCURVES_LOOKS FREI0R_PATH
 ldd "$root/usr/bin/rgbcurves" | grep "libhximaging.so => $root/usr/" >/dev/null ||
   fail "the packaged rgbcurves does not find its libraries in the package"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed kit as an embedding program meets it: the build tree installed into a scratch
-# prefix, the example program built against it with pkg-config and with CMake's
-# find_package, each run on a shipped look; both print the pixels the installed Python module
-# grades from the same frame, and link the libraries by their sonames.
+# prefix (its documents and licence checked on the way), the example program built against it
+# with pkg-config and with CMake's find_package, each run on a shipped look; both print the
+# pixels the installed Python module grades from the same frame, and link the libraries by
+# their sonames.
 set -euo pipefail
 
 build_dir=${RGBCURVES_BUILD_DIR:?RGBCURVES_BUILD_DIR must name the build tree}
@@ -14,6 +15,14 @@ prefix="$work/prefix"
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 [ -f "$prefix/include/rgbcurves/hostkit/Host.h" ] || { echo "no installed Host.h"; exit 1; }
+# The documents and the licence; a prefix other than /usr has no Debian copyright file.
+doc_dir="$prefix/share/doc/rgbcurves"
+cmp -s "$RGBCURVES_SOURCE_DIR/LICENSE" "$doc_dir/LICENSE" || { echo "no installed LICENSE"; exit 1; }
+[ ! -e "$doc_dir/copyright" ] || { echo "a copyright file outside /usr"; exit 1; }
+for doc in "$RGBCURVES_SOURCE_DIR/README.md" "$RGBCURVES_SOURCE_DIR"/docs/*.md; do
+  installed="$doc_dir/${doc#"$RGBCURVES_SOURCE_DIR"/}"
+  cmp -s "$doc" "$installed" || { echo "no installed ${installed#"$prefix"/}"; exit 1; }
+done
 pc_dir=$(dirname "$(find "$prefix" -name rgbcurves.pc)")
 libdir=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=libdir rgbcurves)
 effect=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --variable=effect rgbcurves)
