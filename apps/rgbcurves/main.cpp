@@ -11,9 +11,9 @@
 #include <new>
 #include <thread>
 
-#include "apps/rgbcurves/Commands.h"
-#include "apps/rgbcurves/ImageFile.h"
-#include "apps/rgbcurves/MessageText.h"
+#include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/pictures/ImageFile.h"
+#include "apps/rgbcurves/terminal/MessageText.h"
 #include "hostkit/Host.h"
 
 namespace {
