@@ -1,6 +1,7 @@
 // rgbcurves batch: many inputs graded into one folder with one look. Each output is renamed
 // into place only when complete and then recorded, so a rerun skips what is done; a bad input
 // is reported and the batch goes on.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "apps/rgbcurves/batch/MemoryBudget.h"
 #include "apps/rgbcurves/batch/Shard.h"
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/effect/Grader.h"
 #include "apps/rgbcurves/output/NewFile.h"
@@ -35,6 +37,7 @@
 #include "apps/rgbcurves/video/LibavErrors.h"
 #include "apps/rgbcurves/video/VideoFile.h"
 #include "apps/rgbcurves/video/VideoSource.h"
+#include "hostkit/Host.h"
 #include "presets/Timeline.h"
 
 namespace rgbcurves {
@@ -85,9 +88,10 @@ LookHashes lookHashes(const BatchOptions &options, const presets::Parameters &pa
   const std::string jpeg =
       "quality=" + (options.quality ? std::to_string(*options.quality) : std::string()) + "\n";
   const std::string video =
-      "encoder=" + options.encoder +
-      "\ncrf=" + (options.crf ? std::to_string(*options.crf) : std::string()) +
-      "\nencoder-preset=" + options.encoderPreset + "\nbitrate=" + options.bitrate + "\n";
+      "encoder=" + options.encoding.encoder +
+      "\ncrf=" + (options.encoding.crf ? std::to_string(*options.encoding.crf) : std::string()) +
+      "\nencoder-preset=" + options.encoding.preset + "\nbitrate=" + options.encoding.bitrate +
+      "\n";
   return {sha256Hex(text), sha256Hex(text + jpeg), sha256Hex(text + video)};
 }
 
@@ -162,11 +166,12 @@ void gradeItem(std::size_t index, const BatchItem &item, const BatchOptions &opt
       render.look = options.look;
       render.timeline = options.timeline;
       render.format = options.format;
-      render.threads = options.threads;
-      render.encoder = options.encoder;
-      render.crf = options.crf;
-      render.preset = options.encoderPreset;
-      render.bitrate = options.bitrate;
+      // Unset, the cores are shared out among the jobs.
+      render.threads =
+          options.threads != 0
+              ? options.threads
+              : std::max(1, int(std::max(1u, std::thread::hardware_concurrency())) / options.jobs);
+      render.encoding = options.encoding;
       // A batch mixes file types: the JPEG quality goes to JPEG files alone.
       if (isJpegPath(item.output))
         render.quality = options.quality;
@@ -303,6 +308,61 @@ int runBatch(const BatchOptions &options) {
                   std::to_string(tally.skipped) + " already complete, " +
                   std::to_string(tally.failed) + " failed");
   return tally.failed > 0 ? 1 : 0;
+}
+
+void declareBatch(CLI::App &command, BatchOptions &options) {
+  command.description("Grade many images and videos into one folder, keeping their relative "
+                      "names; a rerun skips outputs already complete");
+  command.add_option("INPUT", options.inputs,
+                     "Images, videos, and folders (every image and video below them)");
+  command.add_option("--list", options.list,
+                     "A file of input paths, one a line; - for standard input");
+  command.add_option("--out", options.outDirectory, "The folder to write into")->required();
+  addLookOptions(command, options.look);
+  addTimelineOption(command, options.timeline);
+  command
+      .add_option("--format", options.format,
+                  "Pixel format the effect gets the frames in, as for "
+                  "render")
+      ->check(CLI::IsMember(hostkit::pixelFormatNames()));
+  command
+      .add_option("--threads", options.threads,
+                  "Frames graded at once within each video (default: the cores shared out "
+                  "among the jobs)")
+      ->check(CLI::Range(1, 1024));
+  addEncoderOptions(command, options.encoding);
+  addQualityOption(command, options.quality);
+  addVerboseOption(command, options.verbose);
+  addMaxPixelsOption(command, options.maxPixels);
+  command.add_option("--suffix", options.suffix,
+                     "Added to each output's name before its extension (_graded: "
+                     "a.png becomes a_graded.png)");
+  command.add_option("--extension", options.extension,
+                     "The outputs' file type: a picture type (tif, exr...) for the "
+                     "pictures, a video container (mkv, mov...) for the videos; the "
+                     "others keep their own (default: each input's own)");
+  command.add_option("--jobs", options.jobs, "Inputs graded at once (default: 1)")
+      ->check(CLI::Range(1, 16));
+  command.add_option("--memory", options.memory,
+                     "Memory the jobs share (512M, 8G): a job waits while its estimated "
+                     "peak and those running would pass it (default: 3/4 of the "
+                     "machine's memory)");
+  command.add_option("--report", options.report,
+                     "A JSON Lines file with one record per input: status, seconds, "
+                     "frames, error");
+  command.add_flag("--force", options.force, "Render outputs that are already complete too");
+  command.add_option("--shard", options.shard,
+                     "I/N: grade the I-th of N parts of the sorted inputs (default: the "
+                     "task index of a Slurm job array or a Kubernetes Indexed Job)");
+  command
+      .add_option("--shards", options.shards,
+                  "N, the number of parts, where the scheduler gives only the index")
+      ->check(CLI::Range(1, 1 << 20));
+  addEffectOption(command, options.effect);
+  addExamples(command,
+              {"rgbcurves batch --out graded/ shoot/ --preset look.json --jobs 4",
+               "rgbcurves batch --out graded/ --list inputs.txt --look warm-skin --suffix _graded",
+               "rgbcurves batch --out graded/ shoot/ --look s-curve --shard 0/4"});
 }
 
 } // namespace rgbcurves

@@ -1,13 +1,19 @@
 // The commands of rgbcurves, each a function of its parsed options. They throw on failure;
-// main turns that into one line on stderr and a non-zero exit code.
+// main turns that into one line on stderr and a non-zero exit code. Each command declares its
+// own options, help and examples on the parser's subcommand (declareRender...).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/rgbcurves/commands/EncoderOptions.h"
 #include "apps/rgbcurves/looks/Look.h"
 #include "apps/rgbcurves/pictures/PixelLimit.h"
+
+namespace CLI {
+class App;
+}
 
 namespace rgbcurves {
 
@@ -16,12 +22,14 @@ class MemoryBudget;
 struct InfoOptions {
   std::string effect;
 };
+void declareInfo(CLI::App &command, InfoOptions &options);
 int runInfo(const InfoOptions &options);
 
 struct ParamsOptions {
   std::string effect;
   bool json = false;
 };
+void declareParams(CLI::App &command, ParamsOptions &options);
 int runParams(const ParamsOptions &options);
 
 struct RenderOptions {
@@ -32,10 +40,7 @@ struct RenderOptions {
   std::string timeline;                  // empty: none; else applied under the look, frame by frame
   std::string format;                    // empty: the file's natural format
   int threads = 0;                       // 0: every core
-  std::string encoder;                   // empty: by container and source
-  std::optional<int> crf{};              // video: constant quality
-  std::string preset{};                  // video: the encoder's speed preset
-  std::string bitrate{};                 // video: bits per second ("8M")
+  EncoderOptions encoding;               // video
   std::optional<int> quality{};          // JPEG: 1 to 100
   bool verbose = false;                  // the libraries' own messages on stderr
   int64_t maxPixels = kDefaultMaxPixels; // an image larger than this is refused unread
@@ -43,6 +48,7 @@ struct RenderOptions {
   std::string to{};                      //   it; empty: from the start, to the end
   MemoryBudget *memory = nullptr;        // batch: a share of it taken before any pixels are read
 };
+void declareRender(CLI::App &command, RenderOptions &options);
 int runRender(const RenderOptions &options);
 
 struct BatchOptions {
@@ -54,10 +60,7 @@ struct BatchOptions {
   std::string timeline;         // as render's
   std::string format;           // as render's
   int threads = 0;              // frames at once within each input; 0: the cores shared by the jobs
-  std::string encoder;          // as render's
-  std::optional<int> crf{};     // as render's
-  std::string encoderPreset{};  // as render's --encoder-preset
-  std::string bitrate{};        // as render's
+  EncoderOptions encoding;      // as render's
   std::optional<int> quality{}; // as render's
   bool verbose = false;         // as render's
   int64_t maxPixels = kDefaultMaxPixels; // as render's
@@ -70,6 +73,7 @@ struct BatchOptions {
   std::string shard;                     // "I/N"; empty: from the scheduler's environment, if any
   int shards = 0; // N for a scheduler's index; 0: from the scheduler, if it says
 };
+void declareBatch(CLI::App &command, BatchOptions &options);
 int runBatch(const BatchOptions &options);
 
 struct PlotOptions {
@@ -79,6 +83,7 @@ struct PlotOptions {
   std::string output;
   int64_t maxPixels = kDefaultMaxPixels;
 };
+void declarePlot(CLI::App &command, PlotOptions &options);
 int runPlot(const PlotOptions &options);
 
 struct ExportLutOptions {
@@ -92,6 +97,7 @@ struct ExportLutOptions {
   int level = 0;       // Hald pictures; 0: 8
   std::string title;   // empty: the output's name
 };
+void declareExportLut(CLI::App &command, ExportLutOptions &options);
 int runExportLut(const ExportLutOptions &options);
 
 struct ExportCurvesOptions {
@@ -101,12 +107,14 @@ struct ExportCurvesOptions {
   std::string output;
   std::string format; // "acv" or "gimp"; empty: by the output's extension
 };
+void declareExportCurves(CLI::App &command, ExportCurvesOptions &options);
 int runExportCurves(const ExportCurvesOptions &options);
 
 struct DemoOptions {
   std::string effect;
-  std::string directory;
+  std::string directory = "demo-output";
 };
+void declareDemo(CLI::App &command, DemoOptions &options);
 int runDemo(const DemoOptions &options);
 
 struct ServeOptions {
@@ -117,6 +125,7 @@ struct ServeOptions {
   int port = 0; // 0: a free one
   bool allowRemote = false;
 };
+void declareServe(CLI::App &command, ServeOptions &options);
 int runServe(const ServeOptions &options);
 
 } // namespace rgbcurves

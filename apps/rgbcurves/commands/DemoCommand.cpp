@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/effect/Grader.h"
 #include "apps/rgbcurves/looks/CurvePlot.h"
@@ -49,6 +50,14 @@ int runDemo(const DemoOptions &options) {
   for (const auto &file : written)
     std::printf("%s\n", file.c_str());
   return 0;
+}
+
+void declareDemo(CLI::App &command, DemoOptions &options) {
+  command.description("Grade a built-in sample with a built-in look; prints the paths it writes");
+  command.add_option("OUTDIR", options.directory, "Directory for the pictures")
+      ->capture_default_str();
+  addEffectOption(command, options.effect);
+  addExamples(command, {"rgbcurves demo", "rgbcurves demo /tmp/rgbcurves-demo"});
 }
 
 } // namespace rgbcurves

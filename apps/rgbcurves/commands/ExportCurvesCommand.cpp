@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/effect/Grader.h"
 #include "apps/rgbcurves/looks/LutExport.h"
@@ -115,6 +116,24 @@ int runExportCurves(const ExportCurvesOptions &options) {
     throw std::runtime_error(options.output + ": cannot write the file");
   output.commit();
   return 0;
+}
+
+void declareExportCurves(CLI::App &command, ExportCurvesOptions &options) {
+  command.description("Write the look's curves as an .acv curve file (the layout --preset "
+                      "reads; FFmpeg's curves filter takes it as psfile), or as GIMP's Curves "
+                      "settings (.curves, --format gimp)");
+  addLooksThenOutput(command, options.looks, options.output,
+                     "Looks by name or path, applied first, in order; then the file to write");
+  command
+      .add_option("--format", options.format,
+                  "acv: the four curves' points; gimp: GIMP's Curves settings with the effect's "
+                  "whole chain per channel as explicit curves, exact on 8-bit pictures "
+                  "(default: by the extension, .acv or .curves/.crv)")
+      ->check(CLI::IsMember({"acv", "gimp"}));
+  addLookOptions(command, options.look);
+  addEffectOption(command, options.effect);
+  addExamples(command, {"rgbcurves export-curves warm-skin warm-skin.acv",
+                        "rgbcurves export-curves --preset look.json look.curves"});
 }
 
 } // namespace rgbcurves

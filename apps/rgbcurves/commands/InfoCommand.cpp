@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "hostkit/Host.h"
 
@@ -45,6 +46,13 @@ int runInfo(const InfoOptions &options) {
   std::printf("Parameters:   result %d, %d reported, %zu declared\n", defined,
               host.output().parameterCount, host.parameters().size());
   return defined == 0 ? 0 : 1;
+}
+
+void declareInfo(CLI::App &command, InfoOptions &options) {
+  command.description("The effect's descriptor and what its start-up reports");
+  addEffectOption(command, options.effect);
+  addExamples(command,
+              {"rgbcurves info", "rgbcurves info --effect build/lib/HXFilterRGBCurves.so"});
 }
 
 } // namespace rgbcurves

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/effect/Grader.h"
 
@@ -56,6 +57,13 @@ int runParams(const ParamsOptions &options) {
   else
     printTable(grader.parameters());
   return 0;
+}
+
+void declareParams(CLI::App &command, ParamsOptions &options) {
+  command.description("The parameters the effect defines");
+  command.add_flag("--json", options.json, "A JSON array, as docs/parameters.md describes");
+  addEffectOption(command, options.effect);
+  addExamples(command, {"rgbcurves params", "rgbcurves params --json > parameters.json"});
 }
 
 } // namespace rgbcurves

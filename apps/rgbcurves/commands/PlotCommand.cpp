@@ -1,5 +1,6 @@
 // rgbcurves plot: the look's curves, as the effect evaluates them, drawn to a picture.
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/effect/Grader.h"
 #include "apps/rgbcurves/looks/CurvePlot.h"
@@ -20,6 +21,20 @@ int runPlot(const PlotOptions &options) {
   const CurveSamples curves = sampleCurves(library, look);
   drawCurvePlot(curves, histograms, options.output);
   return 0;
+}
+
+void declarePlot(CLI::App &command, PlotOptions &options) {
+  command.description(
+      "Draw the four curves as the effect evaluates them, with their control points");
+  addLookOptions(command, options.look);
+  command.add_option("--image", options.image,
+                     "A picture whose channel histograms are drawn behind the curves");
+  command.add_option("-o,--output", options.output, "The plot to write (PNG, JPEG, ...)")
+      ->required();
+  addMaxPixelsOption(command, options.maxPixels);
+  addEffectOption(command, options.effect);
+  addExamples(command, {"rgbcurves plot --look teal-orange -o curves.png",
+                        "rgbcurves plot --preset look.json --image in.png -o curves.png"});
 }
 
 } // namespace rgbcurves

@@ -1,12 +1,15 @@
 // rgbcurves render: one image or one video, graded with the look of the command line.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include <sys/stat.h>
 
 #include "apps/rgbcurves/batch/JobMemory.h"
 #include "apps/rgbcurves/batch/MemoryBudget.h"
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/effect/Grader.h"
 #include "apps/rgbcurves/output/OutputFile.h"
@@ -16,6 +19,7 @@
 #include "apps/rgbcurves/video/OutputContainer.h"
 #include "apps/rgbcurves/video/TimeRange.h"
 #include "apps/rgbcurves/video/VideoFile.h"
+#include "hostkit/Host.h"
 
 namespace rgbcurves {
 namespace {
@@ -107,15 +111,17 @@ int runRender(const RenderOptions &options) {
     job.library = library;
     job.look = look;
     job.format = format;
-    job.threads = options.threads;
+    job.threads = options.threads != 0 ? options.threads
+                                       : int(std::max(1u, std::thread::hardware_concurrency()));
     job.maxPixels = options.maxPixels;
     job.memory = options.memory;
     job.timeline = timeline;
     job.range = range;
-    job.encoding.name = options.encoder;
-    job.encoding.crf = options.crf;
-    job.encoding.preset = options.preset;
-    job.encoding.bitRate = options.bitrate.empty() ? 0 : parseBitRate(options.bitrate);
+    job.encoding.name = options.encoding.encoder;
+    job.encoding.crf = options.encoding.crf;
+    job.encoding.preset = options.encoding.preset;
+    job.encoding.bitRate =
+        options.encoding.bitrate.empty() ? 0 : parseBitRate(options.encoding.bitrate);
     job.encoding.verbose = options.verbose;
     const VideoResult result = gradeVideo(job);
     if (!result.leftOut.empty()) {
@@ -147,6 +153,44 @@ int runRender(const RenderOptions &options) {
   if (!note.empty())
     std::fprintf(stderr, "rgbcurves: %s: %s\n", options.output.c_str(), note.c_str());
   return 0;
+}
+
+void declareRender(CLI::App &command, RenderOptions &options) {
+  command.description("Grade one image or one video");
+  command.add_option("INPUT", options.input, "Image or video to grade")->required();
+  command
+      .add_option("OUTPUT", options.output,
+                  "Where to write the result (its extension "
+                  "chooses the file type)")
+      ->required();
+  addLookOptions(command, options.look);
+  addTimelineOption(command, options.timeline);
+  command
+      .add_option("--format", options.format,
+                  "Pixel format the effect gets the frames in: " + pixelFormatList() +
+                      " (case matters; default: bgra for 8-bit, Bgra for 16-bit, BGra for "
+                      "float)")
+      ->check(CLI::IsMember(hostkit::pixelFormatNames()));
+  command
+      .add_option("--threads", options.threads,
+                  "Frames graded at once in a video (default: every "
+                  "core)")
+      ->check(CLI::Range(1, 1024));
+  addEncoderOptions(command, options.encoding);
+  addQualityOption(command, options.quality);
+  command.add_option("--from", options.from,
+                     "Video: grade only the frames from this time on, in seconds (75.5) "
+                     "or as 1:15.5 or 0:01:15.5; the output starts there");
+  command.add_option("--to", options.to,
+                     "Video: grade only the frames before this time (same forms); parts "
+                     "that meet hold every frame once");
+  addVerboseOption(command, options.verbose);
+  addMaxPixelsOption(command, options.maxPixels);
+  addEffectOption(command, options.effect);
+  addExamples(command, {"rgbcurves render in.png out.png --look warm-skin",
+                        "rgbcurves render in.png out.png --preset look.json --set SOFTEN=4",
+                        "rgbcurves render clip.mp4 graded.mp4 --preset look.json --crf 20",
+                        "rgbcurves render long.mov part1.mov --look s-curve --from 60 --to 120"});
 }
 
 } // namespace rgbcurves

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "apps/rgbcurves/commands/Commands.h"
+#include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "apps/rgbcurves/pictures/DemoSample.h"
 #include "apps/rgbcurves/pictures/ImageFile.h"
@@ -81,6 +82,21 @@ int runServe(const ServeOptions &options) {
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
   return 0;
+}
+
+void declareServe(CLI::App &command, ServeOptions &options) {
+  command.description("A curve editor in the browser, previewed by the effect; prints its address");
+  command.add_option("INPUT", options.input,
+                     "The picture or video to edit on (default: the demo's sample)");
+  addLookOptions(command, options.look);
+  command.add_option("--port", options.port, "Port to listen on (default: a free one)")
+      ->check(CLI::Range(0, 65535));
+  command.add_option("--host", options.host, "Address to listen on")->capture_default_str();
+  command.add_flag("--allow-remote", options.allowRemote,
+                   "Allow a --host that is not a loopback address");
+  addEffectOption(command, options.effect);
+  addExamples(command, {"rgbcurves serve", "rgbcurves serve clip.mp4 --preset look.json",
+                        "rgbcurves serve in.png --port 8080"});
 }
 
 } // namespace rgbcurves
