@@ -34,6 +34,125 @@ std::vector<presets::Assignment> slotsOf(Curve curve, const presets::Parameters 
   return slots;
 }
 
+// The plot is drawn at twice its size and filtered down: ImageBufAlgo's lines are not
+// antialiased.
+constexpr int kPlotScale = 2;
+constexpr int kPlotSide = 300 * kPlotScale;
+constexpr int kPlotPad = 24 * kPlotScale;
+constexpr int kPlotTitleHeight = 30 * kPlotScale;
+constexpr int kPlotCellWidth = kPlotSide + 2 * kPlotPad;
+constexpr int kPlotCellHeight = kPlotTitleHeight + kPlotSide + kPlotPad;
+constexpr const char *kCurveTitles[] = {"Master", "Red", "Green", "Blue"};
+constexpr float kCurveColours[][4] = {{0.92f, 0.92f, 0.92f, 1},
+                                      {0.95f, 0.32f, 0.30f, 1},
+                                      {0.35f, 0.85f, 0.38f, 1},
+                                      {0.38f, 0.55f, 1.00f, 1}};
+
+// Thousands of small drawing calls: handing each to a thread pool costs more than it draws.
+class OiioThreadsAtOne {
+public:
+  OiioThreadsAtOne() {
+    OIIO::getattribute("threads", saved_);
+    OIIO::attribute("threads", 1);
+  }
+  ~OiioThreadsAtOne() { OIIO::attribute("threads", saved_); }
+  OiioThreadsAtOne(const OiioThreadsAtOne &) = delete;
+  OiioThreadsAtOne &operator=(const OiioThreadsAtOne &) = delete;
+
+private:
+  int saved_ = 0;
+};
+
+// One curve's square on the canvas, and where a value on the 0..255 scale falls in it.
+struct PlotCell {
+  int left, top, right, bottom;
+  int x(double v) const { return left + int(std::lround(v / 255.0 * (kPlotSide - 1))); }
+  int y(double v) const { return bottom - int(std::lround(v / 255.0 * (kPlotSide - 1))); }
+  OIIO::ROI area() const { return OIIO::ROI(left, right + 1, top, bottom + 1, 0, 1, 0, 4); }
+};
+
+// The four cells in two rows: master and red, then green and blue.
+PlotCell plotCellOf(int curve) {
+  const int left = (curve % 2) * kPlotCellWidth + kPlotPad;
+  const int top = (curve / 2) * kPlotCellHeight + kPlotTitleHeight;
+  return {left, top, left + kPlotSide - 1, top + kPlotSide - 1};
+}
+
+void drawPanel(OIIO::ImageBuf &canvas, const PlotCell &cell) {
+  const float panel[] = {0.14f, 0.14f, 0.15f, 1};
+  OIIO::ImageBufAlgo::render_box(canvas, cell.left, cell.top, cell.right, cell.bottom, panel, true);
+}
+
+void drawHistogram(OIIO::ImageBuf &canvas, const PlotCell &cell,
+                   const std::array<double, 256> &counts, OIIO::cspan<float> colour) {
+  const double peak = std::max(1.0, *std::max_element(counts.begin(), counts.end()));
+  // ImageBufAlgo draws "over" with premultiplied colours.
+  constexpr float kOpacity = 0.3f;
+  const float shade[4] = {colour[0] * kOpacity, colour[1] * kOpacity, colour[2] * kOpacity,
+                          kOpacity};
+  for (int b = 0; b < 256; ++b) {
+    // A square root keeps small populations visible beside a dominant one.
+    const int height = int(std::lround(std::sqrt(counts[size_t(b)] / peak) * (kPlotSide - 1)));
+    if (height > 0)
+      OIIO::ImageBufAlgo::render_box(canvas, cell.left + b * kPlotSide / 256, cell.bottom - height,
+                                     cell.left + (b + 1) * kPlotSide / 256 - 1, cell.bottom, shade,
+                                     true);
+  }
+}
+
+// Quarter lines and the identity diagonal.
+void drawGrid(OIIO::ImageBuf &canvas, const PlotCell &cell) {
+  const float grid[] = {0.25f, 0.25f, 0.27f, 1};
+  for (int g = 64; g < 255; g += 64) {
+    OIIO::ImageBufAlgo::render_line(canvas, cell.x(g), cell.top, cell.x(g), cell.bottom, grid);
+    OIIO::ImageBufAlgo::render_line(canvas, cell.left, cell.y(g), cell.right, cell.y(g), grid);
+  }
+  const float diagonal[] = {0.38f, 0.38f, 0.40f, 1};
+  OIIO::ImageBufAlgo::render_line(canvas, cell.left, cell.bottom, cell.right, cell.top, diagonal);
+}
+
+void drawCurve(OIIO::ImageBuf &canvas, const PlotCell &cell, const std::vector<float> &inputs,
+               const std::vector<float> &values, OIIO::cspan<float> colour) {
+  for (size_t i = 1; i < values.size(); ++i)
+    for (int d = -kPlotScale / 2; d <= kPlotScale / 2; ++d) // a line about 1.5 pixels wide
+      OIIO::ImageBufAlgo::render_line(canvas, cell.x(inputs[i - 1]), cell.y(values[i - 1]) + d,
+                                      cell.x(inputs[i]), cell.y(values[i]) + d, colour, false,
+                                      cell.area());
+}
+
+void drawControlPoints(OIIO::ImageBuf &canvas, const PlotCell &cell,
+                       const std::vector<presets::CurvePoint> &points, OIIO::cspan<float> colour) {
+  const float ring[] = {1, 1, 1, 1};
+  for (const auto &point : points) {
+    const int x = cell.x(point.x), y = cell.y(point.y), r = 4 * kPlotScale;
+    OIIO::ImageBufAlgo::render_box(canvas, x - r, y - r, x + r, y + r, colour, true);
+    OIIO::ImageBufAlgo::render_box(canvas, x - r, y - r, x + r, y + r, ring, false);
+  }
+}
+
+void drawTitle(OIIO::ImageBuf &canvas, const PlotCell &cell, const std::string &title) {
+  const float text[] = {0.85f, 0.85f, 0.85f, 1};
+  if (!OIIO::ImageBufAlgo::render_text(canvas, cell.left, cell.top - 10 * kPlotScale, title,
+                                       16 * kPlotScale, kFontPath, text))
+    throw std::runtime_error("cannot draw the plot's text with the font " + std::string(kFontPath) +
+                             " (install fonts-dejavu-core): " + canvas.geterror());
+}
+
+// The canvas filtered down to the plot's size, written as 8-bit RGB.
+void saveScaledDown(const OIIO::ImageBuf &canvas, const std::string &path) {
+  OIIO::ImageBuf small(OIIO::ImageSpec(canvas.spec().width / kPlotScale,
+                                       canvas.spec().height / kPlotScale, 4,
+                                       OIIO::TypeDesc::FLOAT));
+  OIIO::ImageBufAlgo::resize(small, canvas);
+  OIIO::ImageBuf rgb = OIIO::ImageBufAlgo::channels(small, 3, {});
+  OIIO::ImageSpec spec = rgb.spec();
+  spec.set_format(OIIO::TypeDesc::UINT8);
+  std::vector<float> pixels(spec.image_pixels() * std::size_t(spec.nchannels));
+  if (!rgb.get_pixels(rgb.roi(), OIIO::TypeDesc::FLOAT, pixels.data()))
+    throw std::runtime_error(path + ": cannot draw the plot: " + rgb.geterror());
+  saveImage(path, spec, OIIO::TypeDesc::FLOAT, pixels.data());
+}
+
 } // namespace
 
 CurveSamples sampleCurves(const std::shared_ptr<hostkit::EffectLibrary> &library,
@@ -104,95 +223,25 @@ Histograms histogramsOf(const Picture &picture) {
 
 void drawCurvePlot(const CurveSamples &curves, const std::optional<Histograms> &histograms,
                    const std::string &path) {
-  // Drawn at twice the size and filtered down: ImageBufAlgo's lines are not antialiased.
-  constexpr int kScale = 2;
-  constexpr int kPlot = 300 * kScale;
-  constexpr int kPad = 24 * kScale;
-  constexpr int kTitle = 30 * kScale;
-  constexpr int kCellWidth = kPlot + 2 * kPad;
-  constexpr int kCellHeight = kTitle + kPlot + kPad;
-  static constexpr const char *kTitles[] = {"Master", "Red", "Green", "Blue"};
-  static constexpr float kColours[][4] = {{0.92f, 0.92f, 0.92f, 1},
-                                          {0.95f, 0.32f, 0.30f, 1},
-                                          {0.35f, 0.85f, 0.38f, 1},
-                                          {0.38f, 0.55f, 1.00f, 1}};
-
-  // Thousands of small drawing calls: handing each to a thread pool costs more than it draws.
-  int threads = 0;
-  OIIO::getattribute("threads", threads);
-  OIIO::attribute("threads", 1);
-  const std::unique_ptr<void, void (*)(void *)> restoreThreads(
-      &threads, [](void *saved) { OIIO::attribute("threads", *static_cast<int *>(saved)); });
-
-  OIIO::ImageBuf canvas(OIIO::ImageSpec(2 * kCellWidth, 2 * kCellHeight, 4, OIIO::TypeDesc::FLOAT));
+  const OiioThreadsAtOne oneThread;
+  OIIO::ImageBuf canvas(
+      OIIO::ImageSpec(2 * kPlotCellWidth, 2 * kPlotCellHeight, 4, OIIO::TypeDesc::FLOAT));
   const float background[] = {0.09f, 0.09f, 0.10f, 1};
   OIIO::ImageBufAlgo::fill(canvas, background);
-
   for (int c = 0; c < kCurveCount; ++c) {
-    const int left = (c % 2) * kCellWidth + kPad;
-    const int top = (c / 2) * kCellHeight + kTitle;
-    const int right = left + kPlot - 1, bottom = top + kPlot - 1;
-    auto px = [&](double v) { return left + int(std::lround(v / 255.0 * (kPlot - 1))); };
-    auto py = [&](double v) { return bottom - int(std::lround(v / 255.0 * (kPlot - 1))); };
-    const OIIO::ROI plotArea(left, right + 1, top, bottom + 1, 0, 1, 0, 4);
-
-    const float panel[] = {0.14f, 0.14f, 0.15f, 1};
-    OIIO::ImageBufAlgo::render_box(canvas, left, top, right, bottom, panel, true);
-    if (histograms) {
-      const auto &h = (*histograms)[size_t(c)];
-      const double peak = std::max(1.0, *std::max_element(h.begin(), h.end()));
-      // ImageBufAlgo draws "over" with premultiplied colours.
-      constexpr float kOpacity = 0.3f;
-      const float shade[4] = {kColours[c][0] * kOpacity, kColours[c][1] * kOpacity,
-                              kColours[c][2] * kOpacity, kOpacity};
-      for (int b = 0; b < 256; ++b) {
-        // A square root keeps small populations visible beside a dominant one.
-        const int height = int(std::lround(std::sqrt(h[size_t(b)] / peak) * (kPlot - 1)));
-        if (height > 0)
-          OIIO::ImageBufAlgo::render_box(canvas, left + b * kPlot / 256, bottom - height,
-                                         left + (b + 1) * kPlot / 256 - 1, bottom, shade, true);
-      }
-    }
-    const float grid[] = {0.25f, 0.25f, 0.27f, 1};
-    for (int g = 64; g < 255; g += 64) {
-      OIIO::ImageBufAlgo::render_line(canvas, px(g), top, px(g), bottom, grid);
-      OIIO::ImageBufAlgo::render_line(canvas, left, py(g), right, py(g), grid);
-    }
-    const float diagonal[] = {0.38f, 0.38f, 0.40f, 1};
-    OIIO::ImageBufAlgo::render_line(canvas, left, bottom, right, top, diagonal);
-
-    const auto &values = curves.values[size_t(c)];
-    for (size_t i = 1; i < values.size(); ++i)
-      for (int d = -kScale / 2; d <= kScale / 2; ++d) // a line about 1.5 pixels wide
-        OIIO::ImageBufAlgo::render_line(canvas, px(curves.inputs[i - 1]), py(values[i - 1]) + d,
-                                        px(curves.inputs[i]), py(values[i]) + d, kColours[c], false,
-                                        plotArea);
-    const float ring[] = {1, 1, 1, 1};
-    for (const auto &point : curves.points[size_t(c)]) {
-      const int x = px(point.x), y = py(point.y), r = 4 * kScale;
-      OIIO::ImageBufAlgo::render_box(canvas, x - r, y - r, x + r, y + r, kColours[c], true);
-      OIIO::ImageBufAlgo::render_box(canvas, x - r, y - r, x + r, y + r, ring, false);
-    }
-    const float text[] = {0.85f, 0.85f, 0.85f, 1};
-    const std::string title = std::string(kTitles[c]) + "   " +
-                              std::to_string(curves.points[size_t(c)].size()) + " points";
-    if (!OIIO::ImageBufAlgo::render_text(canvas, left, top - 10 * kScale, title, 16 * kScale,
-                                         kFontPath, text))
-      throw std::runtime_error("cannot draw the plot's text with the font " +
-                               std::string(kFontPath) +
-                               " (install fonts-dejavu-core): " + canvas.geterror());
+    const PlotCell cell = plotCellOf(c);
+    OIIO::cspan<float> colour = kCurveColours[c];
+    drawPanel(canvas, cell);
+    if (histograms)
+      drawHistogram(canvas, cell, (*histograms)[size_t(c)], colour);
+    drawGrid(canvas, cell);
+    drawCurve(canvas, cell, curves.inputs, curves.values[size_t(c)], colour);
+    drawControlPoints(canvas, cell, curves.points[size_t(c)], colour);
+    drawTitle(canvas, cell,
+              std::string(kCurveTitles[c]) + "   " +
+                  std::to_string(curves.points[size_t(c)].size()) + " points");
   }
-
-  OIIO::ImageBuf small(OIIO::ImageSpec(canvas.spec().width / kScale, canvas.spec().height / kScale,
-                                       4, OIIO::TypeDesc::FLOAT));
-  OIIO::ImageBufAlgo::resize(small, canvas);
-  OIIO::ImageBuf rgb = OIIO::ImageBufAlgo::channels(small, 3, {});
-  OIIO::ImageSpec spec = rgb.spec();
-  spec.set_format(OIIO::TypeDesc::UINT8);
-  std::vector<float> pixels(spec.image_pixels() * std::size_t(spec.nchannels));
-  if (!rgb.get_pixels(rgb.roi(), OIIO::TypeDesc::FLOAT, pixels.data()))
-    throw std::runtime_error(path + ": cannot draw the plot: " + rgb.geterror());
-  saveImage(path, spec, OIIO::TypeDesc::FLOAT, pixels.data());
+  saveScaledDown(canvas, path);
 }
 
 } // namespace rgbcurves
