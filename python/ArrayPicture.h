@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/pictures/Picture.h"
 
 namespace rgbcurves::python {
 

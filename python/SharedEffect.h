@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/rgbcurves/Grader.h"
-#include "apps/rgbcurves/LutExport.h"
+#include "apps/rgbcurves/effect/Grader.h"
+#include "apps/rgbcurves/looks/LutExport.h"
 #include "python/LookRequest.h"
 
 namespace rgbcurves::python {

@@ -13,7 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "apps/rgbcurves/QuietStderr.h"
+#include "apps/rgbcurves/pictures/QuietStderr.h"
 #include "tests/apps/CliRunner.h"
 #include "tests/apps/TestPictures.h"
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "apps/rgbcurves/VideoCheck.h"
+#include "apps/rgbcurves/video/VideoCheck.h"
 #include "tests/apps/CliRunner.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "apps/rgbcurves/BatchProgress.h"
+#include "apps/rgbcurves/batch/BatchProgress.h"
 
 namespace {
 

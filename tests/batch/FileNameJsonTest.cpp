@@ -2,7 +2,7 @@
 // every one read back as it was.
 #include <gtest/gtest.h>
 
-#include "apps/rgbcurves/FileNameJson.h"
+#include "apps/rgbcurves/batch/FileNameJson.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "apps/rgbcurves/MemoryBudget.h"
+#include "apps/rgbcurves/batch/MemoryBudget.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "apps/rgbcurves/Shard.h"
+#include "apps/rgbcurves/batch/Shard.h"
 
 namespace {
 

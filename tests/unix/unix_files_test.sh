@@ -2,7 +2,8 @@
 # The manual and the shell completions against the program itself: the manual has a section
 # for every command of --help naming exactly that command's options, the sections a manual
 # needs and no groff warnings; bash's and zsh's completions offer commands, options, looks,
-# formats, folders and files; an install puts all three where man, bash and zsh look.
+# formats, folders and files; an install puts all three where man, bash and zsh look. Every
+# --help fits 80 columns and ends with examples.
 set -euo pipefail
 
 source_dir=${RGBCURVES_SOURCE_DIR:?}
@@ -45,6 +46,17 @@ for variable in RGBCURVES_EFFECT RGBCURVES_THREADS SLURM_ARRAY_TASK_ID JOB_COMPL
 done
 warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
 [ -z "$warnings" ] || fail "groff warns: $warnings"
+
+# ---- --help fits 80 columns and ends with examples ----
+for command in "" $commands; do
+  help=$("$program" $command --help)
+  long=$(awk 'length > 80' <<<"$help")
+  [ -z "$long" ] || fail "rgbcurves $command --help has lines past 80 columns: $long"
+  examples=$(sed -n '/^Examples:$/,$ p' <<<"$help" | grep -c '^  \$ rgbcurves ' || true)
+  [ "$examples" -ge 2 ] || fail "rgbcurves $command --help does not end with examples"
+done
+long=$("$program" --help-all | awk 'length > 80')
+[ -z "$long" ] || fail "rgbcurves --help-all has lines past 80 columns: $long"
 
 # ---- Fixtures: a folder of files, and a user's looks folder ----
 mkdir -p "$work/files/shots" "$work/my-looks"

@@ -12,7 +12,7 @@
 #include <OpenImageIO/imagebuf.h>
 #include <OpenImageIO/imagebufalgo.h>
 
-#include "apps/rgbcurves/Look.h"
+#include "apps/rgbcurves/looks/Look.h"
 #include "apps/rgbcurves/serve/PixelProbe.h"
 #include "presets/LookLibrary.h"
 

@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/rgbcurves/CurvePlot.h"
-#include "apps/rgbcurves/Grader.h"
-#include "apps/rgbcurves/ImageFile.h"
-#include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/effect/Grader.h"
+#include "apps/rgbcurves/looks/CurvePlot.h"
+#include "apps/rgbcurves/pictures/ImageFile.h"
+#include "apps/rgbcurves/pictures/Picture.h"
 #include "apps/rgbcurves/serve/RenderQueue.h"
 #include "apps/rgbcurves/serve/ScaledCache.h"
 #include "apps/rgbcurves/serve/VideoFrames.h"

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "apps/rgbcurves/Grader.h"
-#include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/effect/Grader.h"
+#include "apps/rgbcurves/pictures/Picture.h"
 #include "presets/Presets.h"
 
 namespace rgbcurves::serve {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/pictures/Picture.h"
 
 namespace rgbcurves::serve {
 

@@ -10,9 +10,9 @@ extern "C" {
 #include <cmath>
 #include <stdexcept>
 
-#include "apps/rgbcurves/BgraScaler.h"
-#include "apps/rgbcurves/FileUrl.h"
-#include "apps/rgbcurves/LibavErrors.h"
+#include "apps/rgbcurves/video/BgraScaler.h"
+#include "apps/rgbcurves/video/FileUrl.h"
+#include "apps/rgbcurves/video/LibavErrors.h"
 
 namespace rgbcurves::serve {
 struct VideoFrames::Decoder {

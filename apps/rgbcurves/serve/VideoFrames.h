@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/rgbcurves/Picture.h"
+#include "apps/rgbcurves/pictures/Picture.h"
 
 namespace rgbcurves::serve {
 
