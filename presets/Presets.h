@@ -1,5 +1,6 @@
-// Looks, as users write them: JSON presets, .acv curve files and NAME=VALUE items, turned into
-// parameter values against the parameter list an effect defined. Shared by every host program.
+// Looks, as users write them: JSON presets, .acv curve files, GIMP Curves settings and
+// NAME=VALUE items, turned into parameter values against the parameter list an effect defined
+// (looks by name: LookLibrary.h; timelines: Timeline.h). Shared by every host program.
 #pragma once
 
 #include <array>
