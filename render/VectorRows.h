@@ -7,9 +7,10 @@
 // in the same order and precision, lane by lane: the luma and chroma, the curves of points in
 // ascending X (the interval found by counting, as PointOrder::Ascending), the double-precision
 // step of the spline, the divisions, the blend. The last width % lanes pixels take the plain
-// row, which gives the same bits. Weights from the kernel are the kernel's own, called per
-// pixel. On the memo paths each lane looks its value up in the curve memos as the plain memo
-// rows do, and the lanes the memos do not answer take the plain lookup itself, one by one.
+// row, which gives the same bits. Weights from the kernel are computed lane by lane where
+// RowCorrection::vectorKernel is set, else the kernel's own, called per pixel. On the memo paths
+// each lane looks its value up in the curve memos as the plain memo rows do, and the lanes the
+// memos do not answer take the plain lookup itself, one by one.
 #pragma once
 
 #if !defined(RGBCURVES_SIMD_NS)
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <utility>
 
+#include "qualifier/QualifierFormulas.h"
 #include "render/CorrectRow.h"
 #include "render/CurveMemo.h"
 #include "render/KernelCache.h"
@@ -105,7 +107,7 @@ inline Floats blend(Floats curved, Floats value, Floats w) {
 }
 
 inline Floats lumaOf(Floats r, Floats g, Floats b) {
-  return (0.299f * r + 0.587f * g) + 0.114f * b;
+  return formula::luma(r, g, b);
 }
 
 inline Floats load(const float *p) {
@@ -203,15 +205,15 @@ inline Floats roundHalfEven(Floats v) {
 
 [[gnu::always_inline]] inline Floats fastLog2(Floats v) {
   const Floats bits = __builtin_convertvector((Masks)v, Floats);
-  const Floats e = bits * 0x1p-23f - 127.0f;
+  const Floats e = formula::log2OfBits(bits);
   const Floats f = e - roundHalfEven(e);
-  return e + (f - f * f) * 0.346607f;
+  return formula::log2Corrected(e, f);
 }
 
 [[gnu::always_inline]] inline Floats fastExp2(Floats p) {
   const Floats g = p - roundHalfEven(p);
-  const Floats e = (p + 127.0f) - (g - g * g) * 0.33971f;
-  return select(e < 0.0f, broadcast(0.0f), (Floats)truncateToInt(e * 8388608.0f));
+  const Floats e = formula::exp2Biased(p, g);
+  return select(e < 0.0f, broadcast(0.0f), (Floats)truncateToInt(formula::exp2Pattern(e)));
 }
 
 // fastPow with an exponent that is not within 2^-17 of 1: 0 and NaN stay as they are.
@@ -252,11 +254,10 @@ inline Floats roundHalfEven(Floats v) {
 
 // hueOf: the angle in the (Cr, −Cb) plane, in turns.
 [[gnu::always_inline]] inline Floats hueOf(Floats cb, Floats cr) {
-  const Floats y = (cb * -0.9475003f) - (cr * 0.31975487f);
-  const Floats x = (cr * 0.9475003f) + (cb * -0.31975487f);
-  Floats a = arcTangent<Floats, Masks>(y, x);
-  a = select(a < 0.0f, a + 6.2831855f, a);
-  return unitClamp(a * 0.15915494f);
+  const formula::HuePlane<Floats> plane = formula::huePlane(cb, cr);
+  Floats a = arcTangent<Floats, Masks>(plane.y, plane.x);
+  a = select(a < 0.0f, a + formula::kTwoPi, a);
+  return unitClamp(a * formula::kTurnsPerRadian);
 }
 
 // Whether every lane is finite.
@@ -277,7 +278,8 @@ template <bool SignedZeros = true>
   if (k.testLuma)
     w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
   if (k.testSaturation && !(zerosMayStay && k.testLuma && k.saturationFinite && allZero(w))) {
-    const Floats v = unitClamp(squareRoot(cb * cb + cr * cr) * 1.4142135f);
+    const Floats v =
+        unitClamp(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
     const Floats m = membership(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
@@ -466,8 +468,8 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       w = broadcast(c.constantWeight);
     } else {
       const Floats luma = lumaOf(r, g, b);
-      const Floats cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
-      const Floats cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
+      const Floats cb = formula::blueDifference(r, g, b);
+      const Floats cr = formula::redDifference(r, g, b);
       if (c.vectorKernel != nullptr) {
         w = laneWeights<Mode == OutputMode::Mask>(kernel, cache, luma, cb, cr);
       } else {
