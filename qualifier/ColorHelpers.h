@@ -54,11 +54,24 @@ inline float wrapTurn(float v) {
   return v;
 }
 
+// What insideWindow answers from the bounds alone: never inside (start and end the same or
+// nearly, end not below), always inside (end a hair below start), or by x's distance from start.
+// The values are the vector rows' VectorRange::insideMode.
+enum class WindowShape : int32_t { Empty = 0, Full = 1, Ranged = 2 };
+inline WindowShape windowShape(float start, float end) {
+  if (end >= start && end - start < 1e-6f)
+    return WindowShape::Empty;
+  if (start > end && start - end < 1e-6f)
+    return WindowShape::Full;
+  return WindowShape::Ranged;
+}
+
 // 1 when x lies in the window running upward from start to end (modulo one turn), else 0.
 inline float insideWindow(float start, float end, float x) {
-  if (end >= start && end - start < 1e-6f)
+  const WindowShape shape = windowShape(start, end);
+  if (shape == WindowShape::Empty)
     return 0.0f;
-  if (start > end && start - end < 1e-6f)
+  if (shape == WindowShape::Full)
     return 1.0f;
   const float d = wrapOnce(x - start);
   const float w = wrapOnce(end - start);
@@ -150,7 +163,7 @@ inline float invertedHueMembership(float h, const QualifierSettings &s) {
 // more (and NaN, infinity) is an integer already and is returned as it is; below that the
 // truncated value and the rest are exact. A zero comes out as +0.
 inline float roundHalfEven(float v) {
-  if (!(std::fabs(v) < 0x1p23f))
+  if (!(std::fabs(v) < formula::kIntegralMagnitude))
     return v;
   int32_t whole = static_cast<int32_t>(v);
   const float rest = v - static_cast<float>(whole);
@@ -186,8 +199,13 @@ inline float fastExp2(float p) {
   return std::bit_cast<float>(truncateToInt32(formula::exp2Pattern(e)));
 }
 
+// An exponent this close to 1 leaves the base as it is.
+inline bool keepsBase(float exponent) {
+  return std::fabs(exponent - 1.0f) < 0x1p-17f;
+}
+
 inline float fastPow(float a, float b) {
-  if (std::fabs(b - 1.0f) < 0x1p-17f)
+  if (keepsBase(b))
     return a;
   if (a == 0.0f)
     return a;

@@ -33,6 +33,9 @@ template <class F> inline HuePlane<F> huePlane(F cb, F cr) {
 inline constexpr float kTwoPi = 6.2831855f;
 inline constexpr float kTurnsPerRadian = 0.15915494f;
 
+// From this magnitude up every float is an integer.
+inline constexpr float kIntegralMagnitude = 0x1p23f;
+
 // fastLog2: the exponent read from the bit pattern (as a float), then the parabolic
 // correction of the fraction f taken from the nearest integer.
 template <class F> inline F log2OfBits(F bits) {

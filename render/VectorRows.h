@@ -200,7 +200,8 @@ inline Floats wrapOnce(Floats v) {
 
 inline Floats roundHalfEven(Floats v) {
   const Floats magnitude = (Floats)((Masks)v & 0x7FFFFFFF);
-  return select(magnitude < 0x1p23f, __builtin_convertvector(roundToInt(v), Floats), v);
+  return select(magnitude < formula::kIntegralMagnitude,
+                __builtin_convertvector(roundToInt(v), Floats), v);
 }
 
 [[gnu::always_inline]] inline Floats fastLog2(Floats v) {
