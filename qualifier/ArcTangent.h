@@ -1,10 +1,19 @@
 // The hue's single-precision arc tangent of y / x, defined by its operations rather than taken
 // from the C library: C libraries (and one library on two processors, where one contracts into
 // fused multiply-adds) round some angles differently, and the hue must have the same bits
-// everywhere. The operations are those of a classic atan2f: the special cases by bit pattern,
-// the quotient's reduction to one of five intervals, an odd and an even half of the polynomial,
-// a table's high and low parts and the quadrant's correction, each rounded in the order written
-// (the build forbids contraction). The vector rows repeat them lane by lane.
+// everywhere. It follows the atan2f of x86-64 glibc 2.36 (Debian 12's libm.so.6): the routine
+// __ieee754_atan2f with its one-argument __atanf, the single-precision fdlibm algorithm of
+// sysdeps/ieee754/flt-32. The replica was written from that function's observed results, not
+// from its source, and is tested equal to it: the special cases by bit pattern, the quotient's
+// reduction to one of five intervals, an odd and an even half of the polynomial, a table's high
+// and low parts and the quadrant's correction, each rounded in the order written (the build
+// forbids contraction).
+//
+// The vector rows repeat the operations lane by lane (render/VectorArcTangent.h). When the
+// effect is loaded, a check compares their lanes with this function on a fixed table
+// (render/VectorArcTangentCheck.cpp); should any instruction set differ, every kernel with the
+// hue test takes this scalar function per pixel instead (same bits, slower), and
+// `rgbcurves info` says so on its "Hue lanes" line.
 #pragma once
 
 #include <bit>

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "qualifier/ArcTangent.h"
+#include "qualifier/QualifierFormulas.h"
 #include "qualifier/QualifierSettings.h"
 
 namespace HXFilter {
@@ -25,19 +26,17 @@ inline float lumaOf(float y) {
   return clampUnit(y);
 }
 
-// sqrt(2) in single precision, so that |Cb| = |Cr| = 0.5 is exactly full saturation.
 inline float saturationOf(float cb, float cr) {
-  return clampUnit(std::sqrt(cb * cb + cr * cr) * 1.4142135f);
+  return clampUnit(std::sqrt(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
 }
 
 // Hue in turns, 0 at the direction of pure red in the (Cr, -Cb) plane.
 inline float hueOf(float cb, float cr) {
-  const float y = (cb * -0.9475003f) - (cr * 0.31975487f);
-  const float x = (cr * 0.9475003f) + (cb * -0.31975487f);
-  float a = arcTangent(y, x);
+  const formula::HuePlane<float> plane = formula::huePlane(cb, cr);
+  float a = arcTangent(plane.y, plane.x);
   if (a < 0.0f)
-    a = a + 6.2831855f;
-  return clampUnit(a * 0.15915494f);
+    a = a + formula::kTwoPi;
+  return clampUnit(a * formula::kTurnsPerRadian);
 }
 
 // Adds one turn to a negative value; never subtracts.
@@ -55,11 +54,24 @@ inline float wrapTurn(float v) {
   return v;
 }
 
+// What insideWindow answers from the bounds alone: never inside (start and end the same or
+// nearly, end not below), always inside (end a hair below start), or by x's distance from start.
+// The values are the vector rows' VectorRange::insideMode.
+enum class WindowShape : int32_t { Empty = 0, Full = 1, Ranged = 2 };
+inline WindowShape windowShape(float start, float end) {
+  if (end >= start && end - start < 1e-6f)
+    return WindowShape::Empty;
+  if (start > end && start - end < 1e-6f)
+    return WindowShape::Full;
+  return WindowShape::Ranged;
+}
+
 // 1 when x lies in the window running upward from start to end (modulo one turn), else 0.
 inline float insideWindow(float start, float end, float x) {
-  if (end >= start && end - start < 1e-6f)
+  const WindowShape shape = windowShape(start, end);
+  if (shape == WindowShape::Empty)
     return 0.0f;
-  if (start > end && start - end < 1e-6f)
+  if (shape == WindowShape::Full)
     return 1.0f;
   const float d = wrapOnce(x - start);
   const float w = wrapOnce(end - start);
@@ -151,7 +163,7 @@ inline float invertedHueMembership(float h, const QualifierSettings &s) {
 // more (and NaN, infinity) is an integer already and is returned as it is; below that the
 // truncated value and the rest are exact. A zero comes out as +0.
 inline float roundHalfEven(float v) {
-  if (!(std::fabs(v) < 0x1p23f))
+  if (!(std::fabs(v) < formula::kIntegralMagnitude))
     return v;
   int32_t whole = static_cast<int32_t>(v);
   const float rest = v - static_cast<float>(whole);
@@ -172,23 +184,28 @@ inline int32_t truncateToInt32(float v) {
 // taken from the nearest integer (so coarse and not monotonic).
 inline float fastLog2(float v) {
   const float bits = static_cast<float>(std::bit_cast<int32_t>(v));
-  const float e = bits * 0x1p-23f - 127.0f;
+  const float e = formula::log2OfBits(bits);
   const float f = e - roundHalfEven(e);
-  return e + (f - f * f) * 0.346607f;
+  return formula::log2Corrected(e, f);
 }
 
 // Power of two built as a bit pattern. E at 256 and above, and NaN, truncate to the pattern
 // 0x80000000 (-0.0).
 inline float fastExp2(float p) {
   const float g = p - roundHalfEven(p);
-  const float e = (p + 127.0f) - (g - g * g) * 0.33971f;
+  const float e = formula::exp2Biased(p, g);
   if (e < 0.0f)
     return 0.0f;
-  return std::bit_cast<float>(truncateToInt32(e * 8388608.0f));
+  return std::bit_cast<float>(truncateToInt32(formula::exp2Pattern(e)));
+}
+
+// An exponent this close to 1 leaves the base as it is.
+inline bool keepsBase(float exponent) {
+  return std::fabs(exponent - 1.0f) < 0x1p-17f;
 }
 
 inline float fastPow(float a, float b) {
-  if (std::fabs(b - 1.0f) < 0x1p-17f)
+  if (keepsBase(b))
     return a;
   if (a == 0.0f)
     return a;

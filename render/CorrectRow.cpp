@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "qualifier/QualifierFormulas.h"
 #include "render/CurveEvaluation.h"
 #include "render/CurveMemo.h"
 
@@ -56,7 +57,7 @@ inline float blend(float curved, float value, float w) {
 }
 
 inline float lumaOf(float r, float g, float b) {
-  return (0.299f * r + 0.587f * g) + 0.114f * b;
+  return formula::luma(r, g, b);
 }
 
 template <OutputMode Mode, WeightSource Weights, CurvePath Path>
@@ -76,8 +77,8 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       w = c.constantWeight;
     } else {
       const float luma = lumaOf(r, g, b);
-      const float cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
-      const float cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
+      const float cb = formula::blueDifference(r, g, b);
+      const float cr = formula::redDifference(r, g, b);
       w = c.kernel(&luma, &cb, &cr, c.qualifier);
     }
     float *q = out + 4 * x;

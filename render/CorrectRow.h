@@ -37,8 +37,9 @@ struct RowCorrection {
   // The curve memos of red, green and blue (see CurveMemo.h), for the memo paths only; two
   // channels may share one.
   float *memos[3] = {nullptr, nullptr, nullptr};
-  // For the vector rows: the kernel's weights lane by lane, when its kernel leaves the hue out
-  // (VectorKernelSettings.h); null to call the kernel per pixel. The plain rows never read it.
+  // For the vector rows: the kernel's weights lane by lane (VectorKernelSettings.h), the hue
+  // test among them where the load-time check passed the vector arc tangent; null to call the
+  // kernel per pixel. The plain rows never read it.
   const VectorKernelSettings *vectorKernel = nullptr;
   // For the vector rows with vectorKernel: the frame's kernel cache (KernelCache.h), looked up
   // and filled lane by lane while it pays; null to compute every weight.

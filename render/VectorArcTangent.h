@@ -41,7 +41,7 @@ template <class F> inline F constant(uint32_t bits) {
 }
 } // namespace arc
 
-template <class F, class M> F arcTangent(F y, F x) {
+template <class F, class M> [[gnu::always_inline]] inline F arcTangent(F y, F x) {
   using namespace arc;
   const M hy = (M)y, hx = (M)x;
   const M iy = hy & 0x7fffffff, ix = hx & 0x7fffffff;

@@ -3,7 +3,7 @@
 // an instruction set that rounded some step otherwise would give other angles. So when the
 // effect is loaded, every instruction set this processor has computes a fixed table of angles,
 // and the lanes are used only if every one has the replica's bits; otherwise the hue kernels
-// keep the scalar replica.
+// keep the scalar replica. The command line's `info` runs the same check and reports it.
 #pragma once
 
 #include <cstddef>

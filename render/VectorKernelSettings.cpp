@@ -14,13 +14,7 @@ namespace {
 VectorRange rangeOf(float lowOuter, float start, float end, float highOuter, bool linear) {
   VectorRange r{};
   r.lowOuter = lowOuter, r.start = start, r.end = end;
-  // insideWindow's tests on the settings alone.
-  if (end >= start && end - start < 1e-6f)
-    r.insideMode = 0;
-  else if (start > end && start - end < 1e-6f)
-    r.insideMode = 1;
-  else
-    r.insideMode = 2;
+  r.insideMode = static_cast<int32_t>(windowShape(start, end));
   r.windowWidth = wrapOnce(end - start);
   r.riseWidth = wrapOnce(start - lowOuter);
   r.riseReciprocal = reciprocalEstimate(r.riseWidth);
@@ -61,7 +55,7 @@ bool vectorKernelSettings(const QualifierSettings &q, VectorKernelSettings *s) {
   s->saturationFinite = isFinite(s->saturation);
   s->hueFinite = isFinite(s->hue);
   s->thinningExponent = thinningExponent(q.edgeThinning);
-  s->thinningIsIdentity = std::fabs(s->thinningExponent - 1.0f) < 0x1p-17f;
+  s->thinningIsIdentity = keepsBase(s->thinningExponent);
   return true;
 }
 

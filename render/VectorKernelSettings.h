@@ -13,7 +13,8 @@ namespace HXFilter {
 // One soft window (rangeMembership of the plain kernel).
 struct VectorRange {
   float lowOuter, start, end;
-  // insideWindow: 0 never inside, 1 always inside, 2 inside when 0 <= d <= windowWidth.
+  // insideWindow's WindowShape: 0 never inside, 1 always inside, 2 inside when
+  // 0 <= d <= windowWidth.
   int32_t insideMode;
   float windowWidth;
   float riseWidth, riseReciprocal; // risingRamp's w and its reciprocal estimate

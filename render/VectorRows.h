@@ -7,9 +7,10 @@
 // in the same order and precision, lane by lane: the luma and chroma, the curves of points in
 // ascending X (the interval found by counting, as PointOrder::Ascending), the double-precision
 // step of the spline, the divisions, the blend. The last width % lanes pixels take the plain
-// row, which gives the same bits. Weights from the kernel are the kernel's own, called per
-// pixel. On the memo paths each lane looks its value up in the curve memos as the plain memo
-// rows do, and the lanes the memos do not answer take the plain lookup itself, one by one.
+// row, which gives the same bits. Weights from the kernel are computed lane by lane where
+// RowCorrection::vectorKernel is set, else the kernel's own, called per pixel. On the memo paths
+// each lane looks its value up in the curve memos as the plain memo rows do, and the lanes the
+// memos do not answer take the plain lookup itself, one by one.
 #pragma once
 
 #if !defined(RGBCURVES_SIMD_NS)
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <utility>
 
+#include "qualifier/QualifierFormulas.h"
 #include "render/CorrectRow.h"
 #include "render/CurveMemo.h"
 #include "render/KernelCache.h"
@@ -105,7 +107,7 @@ inline Floats blend(Floats curved, Floats value, Floats w) {
 }
 
 inline Floats lumaOf(Floats r, Floats g, Floats b) {
-  return (0.299f * r + 0.587f * g) + 0.114f * b;
+  return formula::luma(r, g, b);
 }
 
 inline Floats load(const float *p) {
@@ -198,24 +200,25 @@ inline Floats wrapOnce(Floats v) {
 
 inline Floats roundHalfEven(Floats v) {
   const Floats magnitude = (Floats)((Masks)v & 0x7FFFFFFF);
-  return select(magnitude < 0x1p23f, __builtin_convertvector(roundToInt(v), Floats), v);
+  return select(magnitude < formula::kIntegralMagnitude,
+                __builtin_convertvector(roundToInt(v), Floats), v);
 }
 
-inline Floats fastLog2(Floats v) {
+[[gnu::always_inline]] inline Floats fastLog2(Floats v) {
   const Floats bits = __builtin_convertvector((Masks)v, Floats);
-  const Floats e = bits * 0x1p-23f - 127.0f;
+  const Floats e = formula::log2OfBits(bits);
   const Floats f = e - roundHalfEven(e);
-  return e + (f - f * f) * 0.346607f;
+  return formula::log2Corrected(e, f);
 }
 
-inline Floats fastExp2(Floats p) {
+[[gnu::always_inline]] inline Floats fastExp2(Floats p) {
   const Floats g = p - roundHalfEven(p);
-  const Floats e = (p + 127.0f) - (g - g * g) * 0.33971f;
-  return select(e < 0.0f, broadcast(0.0f), (Floats)truncateToInt(e * 8388608.0f));
+  const Floats e = formula::exp2Biased(p, g);
+  return select(e < 0.0f, broadcast(0.0f), (Floats)truncateToInt(formula::exp2Pattern(e)));
 }
 
 // fastPow with an exponent that is not within 2^-17 of 1: 0 and NaN stay as they are.
-inline Floats fastPow(Floats a, float b) {
+[[gnu::always_inline]] inline Floats fastPow(Floats a, float b) {
   const Masks negative = a < 0.0f;
   const Floats m = select(negative, -a, a);
   Floats r = fastExp2(fastLog2(m) * b);
@@ -224,7 +227,7 @@ inline Floats fastPow(Floats a, float b) {
 }
 
 // rangeMembership of a window, linear or on the hue circle (the settings' bound tells).
-inline Floats rangeOf(const VectorRange &w, Floats x) {
+[[gnu::always_inline]] inline Floats rangeOf(const VectorRange &w, Floats x) {
   Masks inside;
   if (w.insideMode == 0) {
     inside = Masks{};
@@ -246,17 +249,16 @@ inline Floats rangeOf(const VectorRange &w, Floats x) {
   return select(inside, one, select(r >= 1.0f, one, unitClamp(select(r < f, f, r))));
 }
 
-inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
+[[gnu::always_inline]] inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
   return inverted ? unitClamp(1.0f - rangeOf(w, x)) : unitClamp(rangeOf(w, x));
 }
 
 // hueOf: the angle in the (Cr, −Cb) plane, in turns.
-inline Floats hueOf(Floats cb, Floats cr) {
-  const Floats y = (cb * -0.9475003f) - (cr * 0.31975487f);
-  const Floats x = (cr * 0.9475003f) + (cb * -0.31975487f);
-  Floats a = arcTangent<Floats, Masks>(y, x);
-  a = select(a < 0.0f, a + 6.2831855f, a);
-  return unitClamp(a * 0.15915494f);
+[[gnu::always_inline]] inline Floats hueOf(Floats cb, Floats cr) {
+  const formula::HuePlane<Floats> plane = formula::huePlane(cb, cr);
+  Floats a = arcTangent<Floats, Masks>(plane.y, plane.x);
+  a = select(a < 0.0f, a + formula::kTwoPi, a);
+  return unitClamp(a * formula::kTurnsPerRadian);
 }
 
 // Whether every lane is finite.
@@ -269,14 +271,16 @@ inline bool allFinite(Floats v) {
 // finite, as it is for finite Cb and Cr and settings, could only change the zeros' signs, and
 // the group skips it.
 template <bool SignedZeros = true>
-inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma, Floats cb, Floats cr) {
+[[gnu::always_inline]] inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma,
+                                                   Floats cb, Floats cr) {
   const bool zerosMayStay = !SignedZeros && allFinite(cb) && allFinite(cr);
   const auto allZero = [](Floats w) { return !simd::anyLane(w != 0.0f); };
   Floats w = broadcast(1.0f);
   if (k.testLuma)
     w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
   if (k.testSaturation && !(zerosMayStay && k.testLuma && k.saturationFinite && allZero(w))) {
-    const Floats v = unitClamp(squareRoot(cb * cb + cr * cr) * 1.4142135f);
+    const Floats v =
+        unitClamp(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
     const Floats m = membership(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
@@ -397,8 +401,9 @@ inline Unsigned cacheSlots(Unsigned k0, Unsigned k1, Unsigned k2) {
 // SignedZeros says the caller reads none), so the order of takeovers within a group changes
 // no weight.
 template <bool SignedZeros>
-inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &k, Floats luma,
-                            Floats cb, Floats cr) {
+[[gnu::always_inline]] inline Floats cachedWeights(LaneKernelCache &cache,
+                                                   const VectorKernelSettings &k, Floats luma,
+                                                   Floats cb, Floats cr) {
   KernelCacheEntry *const entries = cache.entries;
   const Unsigned k0 = (Unsigned)luma, k1 = (Unsigned)cb, k2 = (Unsigned)cr;
   const Masks bypass = (Masks)((k0 == kKernelCacheEmptyKey) | (k1 == kKernelCacheEmptyKey) |
@@ -428,11 +433,18 @@ inline Floats cachedWeights(LaneKernelCache &cache, const VectorKernelSettings &
 // The weights of the vector kernel, through the frame's cache when it has one.
 // cache is the row's: null once the frame's cache has stopped paying.
 template <bool SignedZeros = true>
-inline Floats laneWeights(const RowCorrection &c, LaneKernelCache *cache, Floats luma, Floats cb,
-                          Floats cr) {
+[[gnu::always_inline]] inline Floats laneWeights(const VectorKernelSettings &k,
+                                                 LaneKernelCache *cache, Floats luma, Floats cb,
+                                                 Floats cr) {
   if (cache != nullptr)
-    return cachedWeights<SignedZeros>(*cache, *c.vectorKernel, luma, cb, cr);
-  return kernelWeights<SignedZeros>(*c.vectorKernel, luma, cb, cr);
+    return cachedWeights<SignedZeros>(*cache, k, luma, cb, cr);
+  return kernelWeights<SignedZeros>(k, luma, cb, cr);
+}
+
+// The row's copy of the kernel's settings: a local whose address no store can reach, so that
+// they stay in registers across the row instead of being read again for every group.
+inline VectorKernelSettings rowKernel(const RowCorrection &c) {
+  return c.vectorKernel != nullptr ? *c.vectorKernel : VectorKernelSettings{};
 }
 
 // The cache a row asks, judged once per row.
@@ -445,6 +457,7 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
                 const RowCorrection &c) {
   const int32_t grouped = width - width % kLanes;
   [[maybe_unused]] LaneKernelCache *const cache = rowCache(c);
+  [[maybe_unused]] const VectorKernelSettings kernel = rowKernel(c);
   for (int32_t x = 0; x < grouped; x += kLanes) {
     // The group is read whole before any of it is written: in and out may be the same row.
     const Channels pixels = loadPixels(in + 4 * static_cast<std::size_t>(x));
@@ -456,10 +469,10 @@ void correctRow(const float *in, float *out, const float *weights, int32_t width
       w = broadcast(c.constantWeight);
     } else {
       const Floats luma = lumaOf(r, g, b);
-      const Floats cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
-      const Floats cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
+      const Floats cb = formula::blueDifference(r, g, b);
+      const Floats cr = formula::redDifference(r, g, b);
       if (c.vectorKernel != nullptr) {
-        w = laneWeights<Mode == OutputMode::Mask>(c, cache, luma, cb, cr);
+        w = laneWeights<Mode == OutputMode::Mask>(kernel, cache, luma, cb, cr);
       } else {
         alignas(sizeof(Floats)) float lumas[kLanes], cbs[kLanes], crs[kLanes], kernel[kLanes];
         store(luma, lumas);
@@ -548,9 +561,10 @@ template <OutputMode Mode> CorrectRowFunction rowFor(WeightSource weights, Curve
 void maskRowFromVUYA(const float *in, float *weights, int32_t width, const RowCorrection &c) {
   const int32_t grouped = width - width % kLanes;
   LaneKernelCache *const cache = rowCache(c);
+  const VectorKernelSettings kernel = rowKernel(c);
   for (int32_t x = 0; x < grouped; x += kLanes) {
     const Channels p = loadPixels(in + 4 * static_cast<std::size_t>(x)); // V, U, Y, alpha
-    const Floats w = laneWeights(c, cache, p.c[2], p.c[1], p.c[0]);
+    const Floats w = laneWeights(kernel, cache, p.c[2], p.c[1], p.c[0]);
     const Masks finite = ((Masks)w & 0x7f800000) != 0x7f800000;
     store(select(finite, w, broadcast(0.0f)), weights + x);
   }

@@ -34,7 +34,7 @@ TEST(Commands, InfoShowsTheDescriptorAndStartUp) {
   for (const char *part :
        {"match name  VELK RGB Curves", "entry point EffectMain", "version     524290 (0x80002)",
         "flags       0x8040, 0x100", "formats     BGra VUya vUYa Bgra Vuya bgra vuya VUYA",
-        "170 reported, 169 declared"})
+        "170 reported, 169 declared", "Hue lanes:    vector arc tangent checked"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
 }
 

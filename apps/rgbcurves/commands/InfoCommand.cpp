@@ -8,6 +8,7 @@
 #include "apps/rgbcurves/commands/SharedOptions.h"
 #include "apps/rgbcurves/effect/EffectLocation.h"
 #include "hostkit/Host.h"
+#include "render/VectorArcTangentCheck.h"
 
 namespace rgbcurves {
 
@@ -45,6 +46,10 @@ int runInfo(const InfoOptions &options) {
   const int32_t defined = host.defineParameters();
   std::printf("Parameters:   result %d, %d reported, %zu declared\n", defined,
               host.output().parameterCount, host.parameters().size());
+  // The effect's own load-time check, run here from the same source on the same processor.
+  std::printf("Hue lanes:    %s\n", HXFilter::vectorArcTangentAgrees()
+                                        ? "vector arc tangent checked, hue kernels in lanes"
+                                        : "vector arc tangent differs, hue kernels in scalar");
   return defined == 0 ? 0 : 1;
 }
 
