@@ -1,7 +1,8 @@
 // What the vector rows need to compute a kernel's weight in every lane. Everything here is the
 // same for every pixel: the plain kernel recomputes it per pixel and gets these very values,
 // so the vector rows take them ready-made. Kernels with the hue test qualify only where the
-// vector arc tangent has the C library's bits (VectorArcTangentCheck.h).
+// vector arc tangent has the scalar replica's bits (qualifier/ArcTangent.h), which the
+// load-time check in VectorArcTangentCheck.h confirms.
 #pragma once
 
 #include <cstdint>
