@@ -18,6 +18,16 @@ ScalerPtr makeScaler(const FrameLayout &layout, AVPixelFormat from, AVPixelForma
   return makeBgraScaler(layout.width, layout.height, from, to, layout.colorSpace, yuvRange);
 }
 
+// The scalers' vector code reads and writes whole blocks of pixels, past the end of the
+// last row of a width that is no multiple of the block: room for it after the picture.
+constexpr std::size_t kScalerSlackBytes = 4096;
+
+Picture withScalerSlack(const FrameLayout &layout) {
+  Picture picture(layout.width, layout.height, layout.hostFormat);
+  picture.pixels.resize(picture.pixels.size() + kScalerSlackBytes);
+  return picture;
+}
+
 } // namespace
 
 void chooseWorkingFormat(FrameLayout &layout, AVPixelFormat decoded) {
@@ -49,7 +59,14 @@ FramePtr FrameWorker::grade(const AVFrame &decoded) {
   if (!fromWorking_)
     fromWorking_ = makeScaler(layout_, layout_.working, layout_.encoded, layout_.encodedRange);
 
-  Picture picture(layout_.width, layout_.height, layout_.hostFormat);
+  // Both pictures are kept from frame to frame: fresh ones of a frame's size come from the
+  // kernel's zeroed pages every time.
+  Picture &picture = picture_;
+  if (picture.pixels.empty())
+    picture = withScalerSlack(layout_);
+  // The effect's result in the same format reuses this one, slack and all.
+  if (graded_.pixels.empty() && effectFormat_ == layout_.hostFormat)
+    graded_ = withScalerSlack(layout_);
   uint8_t *planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
   int strides[4] = {picture.rowBytes(), 0, 0, 0};
   sws_scale(toWorking_.get(), decoded.data, decoded.linesize, 0, layout_.height, planes, strides);
@@ -61,7 +78,10 @@ FramePtr FrameWorker::grade(const AVFrame &decoded) {
     values.insert(values.end(), look_.begin(), look_.end());
     grader_.setLook(values);
   }
-  const Picture graded = grader_.grade(picture, effectFormat_);
+  grader_.gradeInto(picture, effectFormat_, graded_);
+  if (effectFormat_ != layout_.hostFormat) // converted back into a picture of its own
+    graded_.pixels.resize(graded_.pixels.size() + kScalerSlackBytes);
+  const Picture &graded = graded_;
 
   FramePtr out = newFrame();
   out->format = layout_.encoded;

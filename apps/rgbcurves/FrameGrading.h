@@ -55,6 +55,8 @@ private:
   PixelFormatCode effectFormat_;
   std::vector<presets::Assignment> look_;
   std::shared_ptr<const presets::Timeline> timeline_;
+  Picture picture_; // the decoded frame as the effect sees it
+  Picture graded_;
   ScalerPtr toWorking_;
   ScalerPtr fromWorking_;
   AVPixelFormat decodedFormat_ = AV_PIX_FMT_NONE;
