@@ -9,6 +9,7 @@ extern "C" {
 
 #include "apps/rgbcurves/BgraScaler.h"
 #include "apps/rgbcurves/LibavErrors.h"
+#include "apps/rgbcurves/RgbaPlanes.h"
 
 namespace rgbcurves {
 namespace {
@@ -52,12 +53,17 @@ FramePtr FrameWorker::grade(const AVFrame &decoded) {
   if (decoded.width != layout_.width || decoded.height != layout_.height)
     throw std::logic_error("a frame of another size reached the grading");
   const auto format = AVPixelFormat(decoded.format);
+  // 16-bit pictures go through planes, which libswscale's vector code converts.
+  const bool planar = layout_.working == AV_PIX_FMT_BGRA64LE;
+  const AVPixelFormat scaled = planar ? AV_PIX_FMT_GBRAP16 : layout_.working;
+  if (planar && !planes_)
+    planes_ = std::make_unique<RgbaPlanes>(layout_.width, layout_.height);
   if (!toWorking_ || format != decodedFormat_) {
-    toWorking_ = makeScaler(layout_, format, layout_.working, layout_.range);
+    toWorking_ = makeScaler(layout_, format, scaled, layout_.range);
     decodedFormat_ = format;
   }
   if (!fromWorking_)
-    fromWorking_ = makeScaler(layout_, layout_.working, layout_.encoded, layout_.encodedRange);
+    fromWorking_ = makeScaler(layout_, scaled, layout_.encoded, layout_.encodedRange);
 
   // Both pictures are kept from frame to frame: fresh ones of a frame's size come from the
   // kernel's zeroed pages every time.
@@ -67,9 +73,15 @@ FramePtr FrameWorker::grade(const AVFrame &decoded) {
   // The effect's result in the same format reuses this one, slack and all.
   if (graded_.pixels.empty() && effectFormat_ == layout_.hostFormat)
     graded_ = withScalerSlack(layout_);
-  uint8_t *planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {picture.rowBytes(), 0, 0, 0};
-  sws_scale(toWorking_.get(), decoded.data, decoded.linesize, 0, layout_.height, planes, strides);
+  if (planar) {
+    sws_scale(toWorking_.get(), decoded.data, decoded.linesize, 0, layout_.height, planes_->data(),
+              planes_->strides());
+    planes_->toPacked(picture);
+  } else {
+    uint8_t *planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {picture.rowBytes(), 0, 0, 0};
+    sws_scale(toWorking_.get(), decoded.data, decoded.linesize, 0, layout_.height, planes, strides);
+  }
 
   if (timeline_) {
     const int64_t start = layout_.startPts == AV_NOPTS_VALUE ? 0 : layout_.startPts;
@@ -88,9 +100,16 @@ FramePtr FrameWorker::grade(const AVFrame &decoded) {
   out->width = layout_.width;
   out->height = layout_.height;
   checkLibav(av_frame_get_buffer(out.get(), 0), "cannot allocate a video frame");
-  const uint8_t *source[4] = {graded.pixels.data(), nullptr, nullptr, nullptr};
-  const int sourceStrides[4] = {graded.rowBytes(), 0, 0, 0};
-  sws_scale(fromWorking_.get(), source, sourceStrides, 0, layout_.height, out->data, out->linesize);
+  if (planar) {
+    planes_->fromPacked(graded);
+    sws_scale(fromWorking_.get(), planes_->data(), planes_->strides(), 0, layout_.height, out->data,
+              out->linesize);
+  } else {
+    const uint8_t *source[4] = {graded.pixels.data(), nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {graded.rowBytes(), 0, 0, 0};
+    sws_scale(fromWorking_.get(), source, sourceStrides, 0, layout_.height, out->data,
+              out->linesize);
+  }
   out->pts = decoded.pts;
   out->pkt_duration = decoded.pkt_duration;
   out->sample_aspect_ratio = layout_.sampleAspect;

@@ -8,6 +8,7 @@
 
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/LibavObjects.h"
+#include "apps/rgbcurves/RgbaPlanes.h"
 #include "presets/Timeline.h"
 
 namespace rgbcurves {
@@ -57,6 +58,7 @@ private:
   std::shared_ptr<const presets::Timeline> timeline_;
   Picture picture_; // the decoded frame as the effect sees it
   Picture graded_;
+  std::unique_ptr<RgbaPlanes> planes_; // between the scalers and 16-bit pictures
   ScalerPtr toWorking_;
   ScalerPtr fromWorking_;
   AVPixelFormat decodedFormat_ = AV_PIX_FMT_NONE;
