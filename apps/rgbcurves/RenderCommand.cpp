@@ -6,6 +6,7 @@
 
 #include "apps/rgbcurves/Commands.h"
 #include "apps/rgbcurves/EffectLocation.h"
+#include "apps/rgbcurves/FrameMemory.h"
 #include "apps/rgbcurves/Grader.h"
 #include "apps/rgbcurves/ImageFile.h"
 #include "apps/rgbcurves/ImageSaving.h"
@@ -44,6 +45,9 @@ TimeRange readRange(const RenderOptions &options) {
 } // namespace
 
 int runRender(const RenderOptions &options) {
+  // Jobs of a batch share a memory budget, which memory kept by a finished one would pass.
+  if (!options.memory)
+    keepFreedFrameMemory();
   std::error_code error;
   if (!std::filesystem::exists(options.input, error))
     throw std::runtime_error(options.input + ": no such file");
