@@ -99,8 +99,8 @@ void *takeKept(Registry &r, std::size_t byteCount, std::size_t &capacity) {
 }
 
 // Keeps a released block, making room by giving kept ones back to the heap; a block above
-// the whole limit goes back at once. Called with the lock held; returns the
-// blocks to free once the lock is let go.
+// the whole limit goes back at once. Called with the lock held; the blocks to free are
+// handed back in evicted, to be freed once the lock is let go.
 void keep(Registry &r, void *block, std::size_t capacity, void *(&evicted)[kKeptBlocksLimit + 1],
           std::size_t &evictedCount) {
   if (capacity > kKeptBytesLimit) {
@@ -141,7 +141,7 @@ void *allocate(std::size_t byteCount, void **handle, void **releaseCookie,
     block = takeKept(r, byteCount, capacity);
   }
   if (block != nullptr) {
-    HX_UNPOISON(block, capacity);
+    HX_UNPOISON(block, byteCount); // the rest of a larger block stays out of bounds
   } else if (posix_memalign(&block, kBlockAlignment, byteCount) != 0) {
     return nullptr;
   }
