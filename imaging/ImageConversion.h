@@ -64,7 +64,8 @@ HX_IMAGING_API int32_t IR_Convert(const void *source, int32_t sourceRowBytes, in
                                   int32_t destinationFormat, int32_t width, int32_t height,
                                   int32_t channelCount);
 
-/* Returns a 16-byte-aligned block of byteCount bytes, or null; never aborts. byteCount 0,
+/* Returns a 16-byte-aligned block of byteCount bytes, or null; never aborts. Its contents
+ * are undefined: a block may be one released earlier, kept for reuse. byteCount 0,
  * a byteCountAgain that differs, null out-pointers or a block the machine cannot hold give
  * null. The handle and cookie it hands out (both null on failure) go back to
  * IR_FreeTransientMemoryBlock. */
@@ -77,6 +78,8 @@ HX_IMAGING_API void IR_FreeTransientMemoryBlock(void *handle, void *releaseCooki
 /* For tests: blocks currently held, and making the k-th next allocation call (counting
  * every call with both out-pointers given) return null; k >= 1, 0 cancels. Thread-safe. */
 HX_IMAGING_API int32_t IR_TestTransientBlocksHeld(void);
+/* For tests: released blocks kept for reuse, and their bytes when bytes is given. */
+HX_IMAGING_API int32_t IR_TestTransientBlocksKept(size_t *bytes);
 HX_IMAGING_API void IR_TestFailTransientAllocation(int32_t k);
 
 /* For tests and benchmarks: force (non-zero) or release (0) the plain row kernels, and whether

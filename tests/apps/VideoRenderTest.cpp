@@ -1,9 +1,12 @@
 // rgbcurves render on videos made by the test with ffmpeg: frames, duration and audio come
 // through, and with a lossless encoder every frame equals the single-image render of the
-// same decoded frame; parts graded with --from/--to join back into the whole.
+// same decoded frame; a YUV source keeps its codes through a look that changes nothing;
+// parts graded with --from/--to join back into the whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -91,6 +94,59 @@ TEST_F(VideoRender, LosslessFramesEqualSingleImageRenders) {
     EXPECT_EQ(clitest::readPicture(dir / ("out" + std::to_string(frame) + ".png")),
               clitest::readPicture(single))
         << "frame " << frame;
+  }
+}
+
+// A ramp over every video-range code of Y (upper rows) and a band of gently changing
+// colours (lower rows), graded with no change and written losslessly: the conversions to
+// the effect's BGRA and back keep every sample within one code. The width is no multiple of
+// any vector block of the converters.
+TEST_F(VideoRender, YuvSourcesKeepTheirCodesThroughALookThatChangesNothing) {
+  const struct {
+    const char *pixelFormat;
+    int bits;
+  } cases[] = {{"yuv422p10le", 10}, {"yuv420p", 8}, {"yuv444p12le", 12}};
+  constexpr int kWidth = 1022, kHeight = 32;
+  for (const auto &c : cases) {
+    const std::string in = dir / "ramp.mkv", out = dir / "kept.mkv";
+    const int black = 16 << (c.bits - 8), span = 219 << (c.bits - 8), zero = 1 << (c.bits - 1);
+    const auto text = [](int n) { return std::to_string(n); };
+    const std::string across = "floor(X*%d/" + text(kWidth - 1) + ")";
+    const auto ramp = [&](int from, int width) {
+      std::string term = across;
+      term.replace(term.find("%d"), 2, text(width));
+      return text(from) + "+" + term;
+    };
+    const std::string swing = text(span / 11);
+    const std::string lum =
+        "if(lt(Y,16)," + ramp(black, span) + "," + ramp(black + span / 4, span / 2) + ")";
+    const std::string cb =
+        "if(lt(Y,16)," + text(zero) + "," + text(zero) + "+floor(" + swing + "*sin(X/40)))";
+    const std::string cr =
+        "if(lt(Y,16)," + text(zero) + "," + text(zero) + "+floor(" + swing + "*cos(X/60)))";
+    shell("ffmpeg -v error -y -f lavfi -i \"nullsrc=s=" + text(kWidth) + "x" + text(kHeight) +
+          ":r=25,format=" + c.pixelFormat + ",geq=lum='" + lum + "':cb='" + cb + "':cr='" + cr +
+          "'\" -frames:v 2 -c:v ffv1 '" + in + "'");
+    const auto r = runCli({"render", in, out, "--encoder", "ffv1", "--threads", "2"});
+    ASSERT_EQ(r.exitCode, 0) << c.pixelFormat << ": " << r.err;
+    EXPECT_EQ(probe(out, "stream=pix_fmt", "v"), std::string("pix_fmt=") + c.pixelFormat + "\n");
+    const auto samples = [&](const std::string &path) {
+      const std::string raw = path + ".raw";
+      shell("ffmpeg -v error -y -i '" + path + "' -frames:v 1 -f rawvideo '" + raw + "'");
+      return clitest::readFile(raw);
+    };
+    const std::string before = samples(in), after = samples(out);
+    ASSERT_EQ(before.size(), after.size()) << c.pixelFormat;
+    const std::size_t step = c.bits > 8 ? 2 : 1;
+    int worst = 0;
+    for (std::size_t i = 0; i + step <= before.size(); i += step) {
+      const auto code = [&](const std::string &bytes) {
+        return step == 2 ? int(uint8_t(bytes[i])) | int(uint8_t(bytes[i + 1])) << 8
+                         : int(uint8_t(bytes[i]));
+      };
+      worst = std::max(worst, std::abs(code(before) - code(after)));
+    }
+    EXPECT_LE(worst, 1) << c.pixelFormat;
   }
 }
 

@@ -16,7 +16,7 @@ list(SORT found)
 set(expected BEToIRPixelFormat IR_AllocateTransientMemoryBlock IR_Convert
     IR_FreeTransientMemoryBlock IR_TestCapInstructionSet IR_TestFailTransientAllocation
     IR_TestForcePlainPath IR_TestInstructionSetCap IR_TestPlainPathForced
-    IR_TestTransientBlocksHeld SDKToBEPixelFormat)
+    IR_TestTransientBlocksHeld IR_TestTransientBlocksKept SDKToBEPixelFormat)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "exports of ${LIBRARY}:\n  ${found}\nexpected exactly:\n  ${expected}")
 endif()

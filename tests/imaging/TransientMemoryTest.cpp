@@ -1,10 +1,12 @@
-// Transient blocks: alignment, sizes from none to absurd, the failure hook, and releases that
-// must be ignored; from several threads at once.
+// Transient blocks: alignment, sizes from none to absurd, the failure hook, releases that
+// must be ignored, released blocks handed out again within bounds; from several threads at
+// once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -124,6 +126,88 @@ TEST_F(TransientMemory, ThreadsAllocateAndReleaseTogether) {
   for (int f : failures)
     total += f;
   EXPECT_EQ(total, 1) << "exactly the one allocation asked for fails";
+}
+
+// A released block comes back for the next request it fits without wasting more than half
+// of it; kept, it is still refused a second release.
+TEST_F(TransientMemory, ReleasedBlocksAreHandedOutAgainForRequestsOfAboutTheirSize) {
+  constexpr std::size_t kBytes = std::size_t{3} << 20;
+  struct Case {
+    std::size_t bytes;
+    bool reused;
+  };
+  for (const Case c : {Case{kBytes, true}, Case{kBytes - 100, true}, Case{kBytes / 2, true},
+                       Case{kBytes / 2 - 16, false}, Case{kBytes + 16, false}}) {
+    Block first = allocate(kBytes);
+    ASSERT_NE(first.address, nullptr);
+    IR_FreeTransientMemoryBlock(first.handle, first.cookie);
+    IR_FreeTransientMemoryBlock(first.handle, first.cookie); // ignored: kept, not held
+    Block b = allocate(c.bytes);
+    ASSERT_NE(b.address, nullptr) << c.bytes;
+    EXPECT_EQ(b.address == first.address, c.reused) << c.bytes;
+    std::memset(b.address, 0x33, c.bytes); // the whole request is usable
+    IR_FreeTransientMemoryBlock(b.handle, b.cookie);
+    if (!c.reused) { // the first block stays kept: take it back out for the next case
+      Block again = allocate(kBytes);
+      EXPECT_EQ(again.address, first.address);
+      IR_FreeTransientMemoryBlock(again.handle, again.cookie);
+    }
+  }
+}
+
+// What is kept is bounded in count and in bytes.
+TEST_F(TransientMemory, KeptBlocksAreBoundedInCountAndBytes) {
+  std::vector<Block> blocks(100);
+  for (Block &b : blocks)
+    b = allocate(4096);
+  for (Block &b : blocks)
+    IR_FreeTransientMemoryBlock(b.handle, b.cookie);
+  EXPECT_EQ(IR_TestTransientBlocksKept(nullptr), 64);
+
+  blocks.resize(4);
+  for (Block &b : blocks) {
+    b = allocate(std::size_t{100} << 20);
+    ASSERT_NE(b.address, nullptr);
+  }
+  for (Block &b : blocks)
+    IR_FreeTransientMemoryBlock(b.handle, b.cookie);
+  std::size_t bytes = 0;
+  EXPECT_EQ(IR_TestTransientBlocksKept(&bytes), 64);
+  EXPECT_LE(bytes, std::size_t{256} << 20);
+  EXPECT_GE(bytes, std::size_t{100} << 20) << "a large block fits";
+
+  Block huge = allocate(std::size_t{300} << 20); // above the whole bound: never kept
+  ASSERT_NE(huge.address, nullptr);
+  IR_FreeTransientMemoryBlock(huge.handle, huge.cookie);
+  std::size_t after = 0;
+  EXPECT_EQ(IR_TestTransientBlocksKept(&after), 64);
+  EXPECT_EQ(after, bytes);
+}
+
+// Threads taking and giving back blocks of a few shared sizes: no two hold one block at once.
+TEST_F(TransientMemory, ThreadsNeverShareAKeptBlock) {
+  constexpr int kThreads = 8, kRounds = 300;
+  std::vector<int> overwritten(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &overwritten] {
+      for (int i = 0; i < kRounds; ++i) {
+        const std::size_t bytes = std::size_t{0x40000} << (i % 3);
+        Block b = allocate(bytes);
+        if (b.address == nullptr)
+          continue;
+        auto *words = static_cast<uint32_t *>(b.address);
+        const uint32_t mark = uint32_t(t * kRounds + i);
+        words[0] = words[bytes / 4 - 1] = mark;
+        std::this_thread::yield();
+        overwritten[t] += words[0] != mark || words[bytes / 4 - 1] != mark;
+        IR_FreeTransientMemoryBlock(b.handle, b.cookie);
+      }
+    });
+  for (std::thread &t : threads)
+    t.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(overwritten[t], 0) << "thread " << t;
 }
 
 } // namespace

@@ -101,6 +101,22 @@ def raw_request(port, request_line, host=None):
     return int(head.split()[1]), body
 
 
+# Milliseconds of each of COUNT previews fetched by the page at WIDTH, the body read.
+BARE_PREVIEWS_MS = """
+const [width, count, done] = arguments;
+(async () => {
+  const times = [];
+  for (let i = 0; i < count; i++) {
+    const start = performance.now();
+    const response = await post(`/api/preview?width=${width}&graded=1&frame=0`, presetText());
+    await response.arrayBuffer();
+    times.push(performance.now() - start);
+  }
+  done(times);
+})();
+"""
+
+
 class EditorTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -253,6 +269,9 @@ class EditorTest(unittest.TestCase):
         latencies = self.js("return editor.latencies")
         print("drag to preview at %d px wide, 1080p source: median %.1f ms over %d previews"
               % (PREVIEW_WIDTH, statistics.median(latencies), len(latencies)))
+        # The yardstick of that figure: the preview alone, fetched by the page and read.
+        bare = self.browser.execute_async_script(BARE_PREVIEWS_MS, PREVIEW_WIDTH, 10)
+        print("bare preview in the page: median %.1f ms" % statistics.median(bare))
 
         # A fast drag: changes that arrive during a render merge into the next one, and the
         # last change is the one shown (checked to the byte below).

@@ -16,6 +16,7 @@
 #include "apps/rgbcurves/pictures/ImageFile.h"
 #include "apps/rgbcurves/pictures/ImageSaving.h"
 #include "apps/rgbcurves/pictures/QuietStderr.h"
+#include "apps/rgbcurves/video/FrameMemory.h"
 #include "apps/rgbcurves/video/OutputContainer.h"
 #include "apps/rgbcurves/video/TimeRange.h"
 #include "apps/rgbcurves/video/VideoFile.h"
@@ -48,6 +49,9 @@ TimeRange readRange(const RenderOptions &options) {
 } // namespace
 
 int runRender(const RenderOptions &options) {
+  // Jobs of a batch share a memory budget, which memory kept by a finished one would pass.
+  if (!options.memory)
+    keepFreedFrameMemory();
   std::error_code error;
   if (!std::filesystem::exists(options.input, error))
     throw std::runtime_error(options.input + ": no such file");

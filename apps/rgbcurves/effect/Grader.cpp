@@ -34,6 +34,12 @@ void Grader::setPixelAspect(HostRatio aspect) {
 }
 
 Picture Grader::grade(const Picture &picture, PixelFormatCode format) {
+  Picture result;
+  gradeInto(picture, format, result);
+  return result;
+}
+
+void Grader::gradeInto(const Picture &picture, PixelFormatCode format, Picture &result) {
   // The scale ratios are 1: the host hands the effect full-resolution frames.
   host_.setRatios({1, 1}, {1, 1}, pixelAspect_);
   Picture converted;
@@ -42,17 +48,22 @@ Picture Grader::grade(const Picture &picture, PixelFormatCode format) {
     converted = convertPicture(picture, format);
     source = &converted;
   }
-  Picture result(source->width, source->height, format);
+  Picture rendered;
+  Picture &target = format == picture.format ? result : rendered;
+  if (target.width != source->width || target.height != source->height || target.format != format ||
+      target.pixels.empty())
+    target = Picture(source->width, source->height, format);
   // The effect only reads its input frame.
   const hostkit::Frame input{const_cast<uint8_t *>(source->pixels.data()), source->rowBytes(),
                              source->width, source->height, format};
-  const int32_t code = host_.render(input, result.frame());
+  const int32_t code = host_.render(input, target.frame());
   if (code != 0)
     throw std::runtime_error(withMessage(
         "the effect failed to render a " + std::to_string(picture.width) + "x" +
             std::to_string(picture.height) + " frame in \"" + hostkit::formatName(format) + "\"",
         code, host_));
-  return format == picture.format ? result : convertPicture(result, picture.format);
+  if (&target == &rendered)
+    result = convertPicture(rendered, picture.format);
 }
 
 } // namespace rgbcurves

@@ -25,6 +25,9 @@ public:
   // same: then no conversion touches the values), and returns the result in the picture's
   // format.
   Picture grade(const Picture &picture, PixelFormatCode format);
+  // The same into result, whose pixels are reused when it has the size and format already:
+  // a video's frames then fault no fresh pages in.
+  void gradeInto(const Picture &picture, PixelFormatCode format, Picture &result);
 
 private:
   hostkit::Host host_;

@@ -1,6 +1,8 @@
 #include "apps/rgbcurves/serve/BoundedServer.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +51,10 @@ BoundedServer::BoundedServer(const ServerLimits &limits)
 }
 
 bool BoundedServer::process_and_close_socket(socket_t sock) {
+  // The library writes an answer's head and body apart: without this the body of a preview
+  // waits on the head's acknowledgement (some 40 ms on loopback).
+  const int noDelay = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   std::optional<ConnectionTable::Handle> connection;
   if (!ConnectionThreads::refusing())
     connection = table_.admit(sock, clientAddress(sock));

@@ -100,7 +100,10 @@ template <typename Handler> httplib::Server::Handler guarded(Handler handler) {
 }
 
 void sendJson(httplib::Response &response, const nlohmann::json &value) {
-  response.set_content(value.dump(), "application/json");
+  // The library compresses plain "application/json" for a browser at brotli's slowest
+  // setting (some 10 ms for a curve evaluation, with a preview waiting on it); the charset
+  // keeps these small answers as they are.
+  response.set_content(value.dump(), "application/json; charset=utf-8");
 }
 
 void sendDownload(httplib::Response &response, const EditorSession::Download &file) {

@@ -40,9 +40,8 @@ bool isYuv(AVPixelFormat format) {
 ScalerPtr makeBgraScaler(int width, int height, AVPixelFormat from, AVPixelFormat to,
                          AVColorSpace colorSpace, AVColorRange yuvRange) {
   ScalerPtr scaler(sws_getContext(width, height, from, width, height, to,
-                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT |
-                                      SWS_FULL_CHR_H_INP | SWS_BITEXACT,
-                                  nullptr, nullptr, nullptr));
+                                  SWS_BICUBIC | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr,
+                                  nullptr, nullptr));
   if (!scaler)
     throw std::runtime_error(std::string("cannot convert video frames from ") +
                              av_get_pix_fmt_name(from) + " to " + av_get_pix_fmt_name(to));

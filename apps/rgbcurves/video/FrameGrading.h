@@ -8,6 +8,7 @@
 
 #include "apps/rgbcurves/effect/Grader.h"
 #include "apps/rgbcurves/video/LibavObjects.h"
+#include "apps/rgbcurves/video/RgbaPlanes.h"
 #include "presets/Timeline.h"
 
 namespace rgbcurves {
@@ -55,6 +56,9 @@ private:
   PixelFormatCode effectFormat_;
   std::vector<presets::Assignment> look_;
   std::shared_ptr<const presets::Timeline> timeline_;
+  Picture picture_; // the decoded frame as the effect sees it
+  Picture graded_;
+  std::unique_ptr<RgbaPlanes> planes_; // between the scalers and 16-bit pictures
   ScalerPtr toWorking_;
   ScalerPtr fromWorking_;
   AVPixelFormat decodedFormat_ = AV_PIX_FMT_NONE;

@@ -24,6 +24,7 @@
 #include "apps/rgbcurves/video/VideoSource.h"
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -108,9 +109,10 @@ private:
     e.chroma_sample_location = d.chroma_sample_location;
     if (container_->needsGlobalHeader())
       e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // Encoders on every core, as the decoder: left at libavcodec's default of one thread,
-    // ProRes, FFV1, VP9 and even x264 encode on one.
-    e.thread_count = 0;
+    // As many encoder threads as frames graded at once (--threads, or a batch job's share of
+    // the cores), never more than the processors this process may run on: left at
+    // libavcodec's default of one, ProRes, FFV1, VP9 and even x264 encode on one.
+    e.thread_count = std::min(std::max(1, job_.threads), av_cpu_count());
     AVDictionary *options = nullptr;
     applyEncoderSettings(e, &options, job_.encoding, choice);
     const int opened = avcodec_open2(&e, choice.codec, &options);
