@@ -1,13 +1,15 @@
 // The plan of one frame: everything CorrectFrame decides once, before its row loop — the
 // curve tables, the kernel and where the weights come from, the route the rows take and the
 // row function with the resources it reads (softened mask, kernel cache, curve memos, code
-// table). The plan owns those resources and releases them when it goes.
+// table). The plan owns those resources and releases them when it goes; the code table is
+// the thread's, leased (CodeTableCache.h), where the thread has one free.
 #pragma once
 
 #include <cstdint>
 
 #include "interface/HostInterface.h"
 #include "render/CodeTable.h"
+#include "render/CodeTableCache.h"
 #include "render/CorrectRow.h"
 #include "render/CurveCorrectorSettings.h"
 #include "render/CurveMemo.h"
@@ -53,7 +55,8 @@ public:
   const RowCorrection &correction() const { return correction_; }
   // Row y of the softened mask, or null when the weights do not come from it.
   const float *maskRow(int32_t y) const;
-  const CodeTable &codeTable() const { return codeTable_; }
+  // The frame's code table, for FrameRoute::CodeTable only.
+  const CodeTable &codeTable() const { return *codeTable_; }
 
 private:
   // What the choices below share: settled once, from the settings, the processor and the
@@ -90,7 +93,10 @@ private:
   LaneKernelCache laneCache_; // the cache as the vector rows ask it, with how well it answers
   FloatBlock mask_;
   CurveMemos memos_;
-  CodeTable codeTable_;
+  // The thread's table where it is free, else the plan's own.
+  CodeTableLease heldTable_;
+  CodeTable ownTable_;
+  const CodeTable *codeTable_ = nullptr;
   VectorKernelSettings vectorKernel_{};
 };
 
