@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "render/PageBlock.h"
+
 namespace HXFilter {
 
 struct HeldCodeTable {
@@ -52,32 +54,40 @@ struct ThreadTables {
   uint64_t builds = 0;
 };
 
-// Taken on a thread's first table, freed when the thread ends.
-thread_local std::unique_ptr<ThreadTables> tThreadTables;
+// A thread's tables, taken on its first table in memory of their own (PageBlock.h) and freed
+// when the thread ends.
+class ThreadTablesHolder {
+public:
+  ~ThreadTablesHolder() {
+    if (tables_ != nullptr)
+      tables_->~ThreadTables();
+  }
+  ThreadTables *tables() {
+    if (tables_ == nullptr && block_.take(sizeof(ThreadTables)))
+      tables_ = new (block_.data()) ThreadTables;
+    return tables_;
+  }
+  ThreadTables *tablesIfTaken() const { return tables_; }
 
-ThreadTables *threadTables() {
-  if (!tThreadTables)
-    tThreadTables.reset(new (std::nothrow) ThreadTables);
-  return tThreadTables.get();
-}
+private:
+  PageBlock block_;
+  ThreadTables *tables_ = nullptr;
+};
+
+thread_local ThreadTablesHolder tThreadTables;
 
 } // namespace
 
 bool CodeTableKey::hold(PixelFormatCode format, CorrectRowFunction correctRow,
                         const RowCorrection &correction, simd::Set set) {
   held_ = false;
-  const std::size_t words = wordsOf(correction);
-  if (words > words_ || !bits_) {
-    bits_.reset(new (std::nothrow) uint32_t[words > 0 ? words : 1]);
-    words_ = bits_ ? words : 0;
-    if (!bits_)
-      return false;
-  }
+  if (wordsOf(correction) > kMaxWords)
+    return false;
   format_ = format;
   correctRow_ = correctRow;
   set_ = set;
   weightBits_ = std::bit_cast<uint32_t>(correction.constantWeight);
-  uint32_t *next = bits_.get();
+  uint32_t *next = bits_;
   for (int c = 0; c < 4; ++c) {
     const CurveRef &curve = *curvesOf(correction, c);
     counts_[c] = countOf(curve);
@@ -96,7 +106,7 @@ bool CodeTableKey::matches(PixelFormatCode format, CorrectRowFunction correctRow
   if (!held_ || format != format_ || correctRow != correctRow_ || set != set_ ||
       std::bit_cast<uint32_t>(correction.constantWeight) != weightBits_)
     return false;
-  const uint32_t *next = bits_.get();
+  const uint32_t *next = bits_;
   for (int c = 0; c < 4; ++c) {
     const CurveRef &curve = *curvesOf(correction, c);
     if (countOf(curve) != counts_[c] || presenceOf(curve) != present_[c])
@@ -117,7 +127,7 @@ bool CodeTableLease::take(PixelFormatCode format, CorrectRowFunction correctRow,
                           simd::Set set) {
   release();
   const int32_t codeMax = codeTableMax(format);
-  ThreadTables *tables = codeMax > 0 ? threadTables() : nullptr;
+  ThreadTables *tables = codeMax > 0 ? tThreadTables.tables() : nullptr;
   if (tables == nullptr)
     return false;
   HeldCodeTable &held = tables->formats[codeMax == 255 ? 0 : 1];
@@ -128,7 +138,7 @@ bool CodeTableLease::take(PixelFormatCode format, CorrectRowFunction correctRow,
     if (!held.table.build(format, correctRow, correction, workingRow, chunk, set))
       return false;
     ++tables->builds;
-    // Without room for the key the table serves this frame and matches no other.
+    // A key too large to hold leaves the table to this frame alone.
     held.key.hold(format, correctRow, correction, set);
   }
   held.leased = true;
@@ -147,7 +157,7 @@ const CodeTable &CodeTableLease::table() const {
 }
 
 uint64_t threadCodeTableBuilds() {
-  ThreadTables *tables = tThreadTables.get();
+  const ThreadTables *tables = tThreadTables.tablesIfTaken();
   return tables != nullptr ? tables->builds : 0;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "interface/HostInterface.h"
 #include "render/CodeTable.h"
@@ -20,7 +19,10 @@ namespace HXFilter {
 // Everything a code table's chain reads, as bits: equal keys give equal tables.
 class CodeTableKey {
 public:
-  // Holds the chain's key; false, matching nothing after, when the heap has no room.
+  // The arrays' floats a key holds: four curves of 64 points, more than a host ever gives.
+  static constexpr std::size_t kMaxWords = 4 * 3 * 64;
+
+  // Holds the chain's key; false, matching nothing after, when its curves have more points.
   bool hold(PixelFormatCode format, CorrectRowFunction correctRow, const RowCorrection &correction,
             simd::Set set);
   bool matches(PixelFormatCode format, CorrectRowFunction correctRow,
@@ -35,8 +37,7 @@ private:
   uint32_t weightBits_ = 0;
   int32_t counts_[4] = {};
   uint8_t present_[4] = {}; // bit 0 x, bit 1 y, bit 2 d
-  std::unique_ptr<uint32_t[]> bits_;
-  std::size_t words_ = 0;
+  uint32_t bits_[kMaxWords] = {};
 };
 
 struct HeldCodeTable;
