@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <utility>
 
@@ -120,7 +119,8 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
                       const RowCorrection &correction, float *workingRow, int32_t chunk,
                       simd::Set set) {
   format_ = 0;
-  blueGreen8_ = nullptr;
+  codes16_.reset();
+  blueGreen8_.reset();
   const int32_t codeMax = codeTableMax(format);
   if (codeMax == 0 || chunk <= 0)
     return false;
@@ -144,13 +144,12 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     // second-level cache holds), so a pixel takes two lookups.
     lookUpBytes_ = byteLookupFor(set);
     if (keepAlpha8_ && lookUpBytes_ == nullptr) {
-      if (blueGreenBlock_.take(65536 * sizeof(uint16_t))) {
-        auto *const pairs = static_cast<uint16_t *>(blueGreenBlock_.data());
+      blueGreen8_.reset(new (std::nothrow) uint16_t[65536]);
+      if (blueGreen8_) {
         for (int32_t g = 0; g < 256; ++g)
           for (int32_t b = 0; b < 256; ++b)
-            pairs[static_cast<std::size_t>(b | g << 8)] =
+            blueGreen8_[static_cast<std::size_t>(b | g << 8)] =
                 static_cast<uint16_t>(codes[4 * b] | codes[4 * g + 1] << 8);
-        blueGreen8_ = pairs;
       }
     }
   } else {
@@ -158,13 +157,14 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     // channel c is pixel k's channel c.
     constexpr std::size_t kCodes = 65536;
     const int32_t scratchCodes = chunk < static_cast<int32_t>(kCodes) ? chunk : kCodes;
+    codes16_.reset(new (std::nothrow) uint16_t[4 * kCodes]);
     std::unique_ptr<uint16_t[]> scratch(new (std::nothrow)
                                             uint16_t[4 * static_cast<std::size_t>(scratchCodes)]);
-    if (!scratch || !codes16_.take(4 * kCodes * sizeof(uint16_t))) {
-      codes16_.release();
+    if (!codes16_ || !scratch) {
+      codes16_.reset();
       return false;
     }
-    uint16_t *const planes = static_cast<uint16_t *>(codes16_.data());
+    uint16_t *const planes = codes16_.get();
     bool keepAlpha = true;
     runChain<uint16_t>(
         codeMax, number, correctRow, correction, workingRow, scratchCodes,
@@ -179,7 +179,7 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
         });
     keepAlpha16_ = keepAlpha;
     for (std::size_t c = 0; c < 4; ++c)
-      planes16_[c] = planes + c * kCodes;
+      planes16_[c] = codes16_.get() + c * kCodes;
   }
   format_ = format;
   return true;
@@ -196,8 +196,8 @@ void CodeTable::applyRow(const void *source, void *destination, int32_t width) c
       out += at;
       width -= done;
     }
-    if (blueGreen8_ != nullptr)
-      lookUp8Paired(blueGreen8_, pixels8_[2], in, out, width);
+    if (blueGreen8_)
+      lookUp8Paired(blueGreen8_.get(), pixels8_[2], in, out, width);
     else
       (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, in, out, width);
   } else if (format_ == kPixelFormatBGRA_16) {

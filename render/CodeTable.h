@@ -8,11 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "interface/HostInterface.h"
 #include "render/CodeTableLookup.h"
 #include "render/CorrectRow.h"
-#include "render/PageBlock.h"
 #include "simd/InstructionSet.h"
 
 namespace HXFilter {
@@ -47,11 +47,9 @@ private:
   alignas(kRunBytes) CodeRuns runs8_ = {};
   ByteLookup lookUpBytes_ = nullptr;
   // With alpha kept: entry b | g << 8 is the output blue and green of that pair of codes.
-  // Mapped, as the thread keeps its tables (PageBlock.h).
-  PageBlock blueGreenBlock_;
-  const uint16_t *blueGreen8_ = nullptr;
+  std::unique_ptr<uint16_t[]> blueGreen8_;
   // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_.
-  PageBlock codes16_;
+  std::unique_ptr<uint16_t[]> codes16_;
   const uint16_t *planes16_[4] = {};
   bool keepAlpha16_ = false;
 };

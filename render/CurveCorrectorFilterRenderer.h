@@ -1,6 +1,5 @@
 // The effect's one concrete renderer: runs the row pipeline over a source and a destination
-// view with one frame's settings. It owns nothing and keeps nothing between frames (the code tables
-// a thread keeps are CodeTableCache.h's).
+// view with one frame's settings. It owns nothing and keeps nothing between frames.
 #pragma once
 
 #include <cstdint>

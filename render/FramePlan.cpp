@@ -184,15 +184,9 @@ bool FramePlan::chooseCodeTable(const FrameRegion &region, const FrameFacts &fac
     return false;
   simd::Set set = simd::Set::Plain;
   const CorrectRowFunction chainRow = chooseEvaluatedRow(facts, &set);
-  if (heldTable_.take(region.sourceFormat, chainRow, correction_, workingRow, region.width,
-                      facts.widest)) {
-    codeTable_ = &heldTable_.table();
-  } else if (ownTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
-                             facts.widest)) {
-    codeTable_ = &ownTable_;
-  } else {
+  if (!codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
+                        facts.widest))
     return false;
-  }
   route_ = FrameRoute::CodeTable;
   instructionSet_ = set;
   correctRow_ = chainRow;

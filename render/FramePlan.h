@@ -1,15 +1,13 @@
 // The plan of one frame: everything CorrectFrame decides once, before its row loop — the
 // curve tables, the kernel and where the weights come from, the route the rows take and the
 // row function with the resources it reads (softened mask, kernel cache, curve memos, code
-// table). The plan owns those resources and releases them when it goes; the code table is
-// the thread's, leased (CodeTableCache.h), where the thread has one free.
+// table). The plan owns those resources and releases them when it goes.
 #pragma once
 
 #include <cstdint>
 
 #include "interface/HostInterface.h"
 #include "render/CodeTable.h"
-#include "render/CodeTableCache.h"
 #include "render/CorrectRow.h"
 #include "render/CurveCorrectorSettings.h"
 #include "render/CurveMemo.h"
@@ -55,8 +53,7 @@ public:
   const RowCorrection &correction() const { return correction_; }
   // Row y of the softened mask, or null when the weights do not come from it.
   const float *maskRow(int32_t y) const;
-  // The frame's code table, for FrameRoute::CodeTable only.
-  const CodeTable &codeTable() const { return *codeTable_; }
+  const CodeTable &codeTable() const { return codeTable_; }
 
 private:
   // What the choices below share: settled once, from the settings, the processor and the
@@ -93,10 +90,7 @@ private:
   LaneKernelCache laneCache_; // the cache as the vector rows ask it, with how well it answers
   FloatBlock mask_;
   CurveMemos memos_;
-  // The thread's table where it is free, else the plan's own.
-  CodeTableLease heldTable_;
-  CodeTable ownTable_;
-  const CodeTable *codeTable_ = nullptr;
+  CodeTable codeTable_;
   VectorKernelSettings vectorKernel_{};
 };
 

@@ -1,8 +1,7 @@
 // The plan of one 1920x1080 frame with four curves: curve tables, route choice and, for the
-// integer BGRA formats, the code table: the thread's own while the curves stay as they are, or
-// built by running the chain over every code where a curve changes every frame ("/rebuilt").
-// The time of the 16-bit build is the figure to hold against a whole frame's render; with a
-// luma window, the curve memos learnt up front instead.
+// integer BGRA formats, the code table built by running the chain over every code. The time
+// of the 16-bit build is the figure to hold against a whole frame's render; with a luma window,
+// the curve memos learnt up front instead.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -47,11 +46,8 @@ HXFilter::CurveCorrectorSettings curvesLuma(const Curves &c) {
   return s;
 }
 
-enum class Tables { Kept, Rebuilt };
-
-void planFrame(benchmark::State &state, PixelFormatCode format, bool lumaWindow,
-               Tables tables = Tables::Kept) {
-  Curves curves;
+void planFrame(benchmark::State &state, PixelFormatCode format, bool lumaWindow) {
+  const Curves curves;
   const HXFilter::CurveCorrectorSettings settings =
       lumaWindow ? curvesLuma(curves) : curvesOnly(curves);
   const HXFilter::FrameRoute route =
@@ -62,8 +58,6 @@ void planFrame(benchmark::State &state, PixelFormatCode format, bool lumaWindow,
   const HXFilter::FrameRegion region{frame.data(), rowBytes, format, frame.data(),
                                      rowBytes,     format,   kWidth, kHeight};
   for (auto _ : state) {
-    if (tables == Tables::Rebuilt)
-      curves.y[0][1] = curves.y[0][1] == 96.0f ? 97.0f : 96.0f; // the table no longer holds
     HXFilter::FramePlan plan;
     benchmark::DoNotOptimize(plan.prepare(region, settings, workingRow.data()));
     if (plan.route() != route) {
@@ -79,12 +73,6 @@ BENCHMARK_CAPTURE(planFrame, bgra, kPixelFormatBGRA_8, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(planFrame, Bgra, kPixelFormatBGRA_16, false)
     ->Name("FramePlan/Bgra/curves")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planFrame, bgra_rebuilt, kPixelFormatBGRA_8, false, Tables::Rebuilt)
-    ->Name("FramePlan/bgra/curves/rebuilt")
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(planFrame, Bgra_rebuilt, kPixelFormatBGRA_16, false, Tables::Rebuilt)
-    ->Name("FramePlan/Bgra/curves/rebuilt")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(planFrame, bgra_luma, kPixelFormatBGRA_8, true)
     ->Name("FramePlan/bgra/curves_luma")

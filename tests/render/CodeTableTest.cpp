@@ -1,7 +1,7 @@
 // The code tables against the plain rows, bit for bit: frames of "bgra" and "Bgra" holding
 // every code in every channel (alpha too), under curves of several shapes and the uniform
 // weights a qualifier can give, in the composite and the mask view, into another frame and in
-// place; and the thread's tables kept across frames while their chain is the same.
+// place.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "render/CodeTableCache.h"
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FramePlan.h"
 #include "simd/InstructionSet.h"
@@ -192,113 +191,6 @@ TEST(CodeTable, OnlyWhereEachChannelIsItsOwnFunction) {
     EXPECT_EQ(plain.route(), HXFilter::FrameRoute::Rows) << c.name << ", plain rows forced";
     rgbcurves_test::forcePlainPath(false);
   }
-}
-
-// One frame of a sequence: the format, the settings that differ from the s curves with weight
-// one, and whether the thread builds a table for it or takes the one it holds.
-struct Frame {
-  const char *name;
-  const Format &format;
-  float redY; // of the red curve's middle point
-  int32_t invertMode;
-  int32_t viewMode;
-  simd::Set widest;
-  bool builds;
-};
-
-// Renders a frame of the format with the settings, tabled and with the plain rows forced.
-struct Rendered {
-  std::vector<uint16_t> tabled, plain;
-};
-
-Rendered renderBothWays(const Format &format, const HXFilter::CurveCorrectorSettings &record) {
-  const bool wide = format.code == kPixelFormatBGRA_16;
-  const uint32_t codeMax = wide ? 65535 : 255;
-  // 8-bit codes are held two to a 16-bit element: the frame's bytes are what count.
-  std::vector<uint16_t> source =
-      wide ? everyCode<uint16_t>(format.width, format.height, codeMax) : [&] {
-        const std::vector<uint8_t> bytes = everyCode<uint8_t>(format.width, format.height, codeMax);
-        std::vector<uint16_t> packed((bytes.size() + 1) / 2);
-        std::memcpy(packed.data(), bytes.data(), bytes.size());
-        return packed;
-      }();
-  const int32_t rowBytes = format.width * 4 * (wide ? 2 : 1);
-  Rendered r{std::vector<uint16_t>(source.size()), std::vector<uint16_t>(source.size())};
-  CurveCorrectorFilterRenderer renderer;
-  renderer.CorrectFrame(source.data(), rowBytes, format.code, r.tabled.data(), rowBytes,
-                        format.code, format.width, format.height, &record);
-  rgbcurves_test::forcePlainPath(true);
-  renderer.CorrectFrame(source.data(), rowBytes, format.code, r.plain.data(), rowBytes, format.code,
-                        format.width, format.height, &record);
-  rgbcurves_test::forcePlainPath(false);
-  return r;
-}
-
-void setFrame(rendertest::TestSettings &settings, const Frame &frame) {
-  settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});
-  settings.setCurve(1, {{0, 0}, {128, frame.redY}, {255, 255}});
-  settings.setCurve(2, {{0, 255}, {255, 0}});
-  settings.setCurve(3, {{20, 40}, {200, 220}});
-  HXFilter::QualifierSettings &q = settings.record.qualifier;
-  q.hueWholeCircle = 1;
-  q.saturationStart = 0.0f, q.lumaStart = 0.0f;
-  q.invertMode = frame.invertMode;
-  q.edgeThinning = 30.0f;
-  settings.record.viewMode = frame.viewMode;
-}
-
-// Formats alternating, each keeping its own table; any change of the chain (a curve, the
-// weight, the view, the instruction set) builds it anew, and every frame has the plain bits.
-TEST(CodeTable, AThreadKeepsItsTablesWhileTheirChainIsTheSame) {
-  const Format &bgra = kFormats[0], &wide = kFormats[1];
-  const simd::Set all = simd::kWidest, plain = simd::Set::Plain;
-  const Frame frames[] = {
-      {"first Bgra", wide, 150, 1, 1, all, true},
-      {"the same again", wide, 150, 1, 1, all, false},
-      {"bgra between", bgra, 150, 1, 1, all, true},
-      {"Bgra after bgra", wide, 150, 1, 1, all, false},
-      {"bgra after Bgra", bgra, 150, 1, 1, all, false},
-      {"red point moved", wide, 150.5f, 1, 1, all, true},
-      {"red point back", wide, 150, 1, 1, all, true},
-      {"weight thinned", wide, 150, 3, 1, all, true},
-      {"mask view", wide, 150, 3, HXFilter::ViewMask, all, true},
-      {"plain rows in the chain", wide, 150, 3, HXFilter::ViewMask, plain, true},
-      {"vector rows again", wide, 150, 3, HXFilter::ViewMask, all, true},
-  };
-  rendertest::TestSettings settings;
-  for (const Frame &frame : frames) {
-    setFrame(settings, frame);
-    rgbcurves_test::capInstructionSet(frame.widest);
-    const uint64_t before = HXFilter::threadCodeTableBuilds();
-    const Rendered r = renderBothWays(frame.format, settings.record);
-    EXPECT_EQ(HXFilter::threadCodeTableBuilds() - before, frame.builds ? 1u : 0u) << frame.name;
-    EXPECT_TRUE(r.tabled == r.plain) << frame.name;
-  }
-  rgbcurves_test::capInstructionSet(simd::kWidest);
-}
-
-// A plan that holds the thread's table while another frame is prepared on the same thread:
-// the other builds its own, and both read their own chain's table.
-TEST(CodeTable, APlanPreparedWhileTheTableIsLeasedBuildsItsOwn) {
-  const Format &wide = kFormats[1];
-  rendertest::TestSettings held, other;
-  setFrame(held, {"held", wide, 150, 1, 1, simd::kWidest, true});
-  setFrame(other, {"other", wide, 60, 1, 1, simd::kWidest, true});
-  const std::vector<uint16_t> source = everyCode<uint16_t>(wide.width, wide.height, 65535);
-  const int32_t rowBytes = wide.width * 8;
-  const HXFilter::FrameRegion region{source.data(), rowBytes,  wide.code,  nullptr,
-                                     rowBytes,      wide.code, wide.width, wide.height};
-  std::vector<float> workingRow(4 * static_cast<size_t>(wide.width));
-  HXFilter::FramePlan plan;
-  ASSERT_TRUE(plan.prepare(region, held.record, workingRow.data()));
-  ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable);
-  const Rendered meanwhile = renderBothWays(wide, other.record);
-  EXPECT_TRUE(meanwhile.tabled == meanwhile.plain);
-  std::vector<uint16_t> tabled(source.size());
-  for (int32_t y = 0; y < wide.height; ++y)
-    plan.codeTable().applyRow(source.data() + 4 * static_cast<size_t>(y) * wide.width,
-                              tabled.data() + 4 * static_cast<size_t>(y) * wide.width, wide.width);
-  EXPECT_TRUE(tabled == renderBothWays(wide, held.record).plain);
 }
 
 } // namespace
