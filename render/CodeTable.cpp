@@ -170,12 +170,18 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
         codeMax, number, correctRow, correction, workingRow, scratchCodes,
         [&](int32_t) { return scratch.get(); },
         [&](const uint16_t *pixels, int32_t first, int32_t count) {
-          for (int32_t i = 0; i < count; ++i) {
-            const std::size_t k = static_cast<std::size_t>(first + i);
-            for (std::size_t c = 0; c < 4; ++c)
-              planes[c * kCodes + k] = pixels[4 * i + c];
-            keepAlpha = keepAlpha && pixels[4 * i + 3] == k;
+          // Plane by plane, each pointer its own, and alpha's test apart: loops the compiler
+          // turns into vector shuffles.
+          for (std::size_t c = 0; c < 4; ++c) {
+            const uint16_t *__restrict from = pixels + c;
+            uint16_t *__restrict to = planes + c * kCodes + first;
+            for (int32_t i = 0; i < count; ++i)
+              to[i] = from[4 * i];
           }
+          uint32_t moved = 0;
+          for (int32_t i = 0; i < count; ++i)
+            moved |= static_cast<uint32_t>(pixels[4 * i + 3] ^ static_cast<uint16_t>(first + i));
+          keepAlpha = keepAlpha && moved == 0;
         });
     keepAlpha16_ = keepAlpha;
     for (std::size_t c = 0; c < 4; ++c)

@@ -48,9 +48,22 @@ void buildSoftenedMask(const FrameRegion &region, float *workingRow, MaskRowFunc
 bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings &settings,
                         float *workingRow) {
   width_ = region.width;
+  if (!buildCurveTables(settings))
+    return false;
+  FrameFacts facts = settleFacts(region, settings);
+  LaneKernelCache *const laneCache = chooseKernelCache(facts);
+  buildMaskIfSoftened(region, facts, laneCache, workingRow);
+  facts.weights = chooseWeightSource(facts);
+  if (chooseCodeTable(region, facts, workingRow))
+    return true;
+  chooseRowKernel(facts, chooseCurvePath(region, facts, workingRow));
+  chooseVectorKernel(facts, laneCache);
+  return true;
+}
 
-  // Curve tables, zero-filled so that a curve whose construction fails is evaluated as the
-  // straight lines between its points rather than from stale memory.
+// Curve tables, zero-filled so that a curve whose construction fails is evaluated as the
+// straight lines between its points rather than from stale memory.
+bool FramePlan::buildCurveTables(const CurveCorrectorSettings &settings) {
   const std::size_t slots =
       settings.pointCount > 0 ? static_cast<std::size_t>(settings.pointCount) : 0;
   for (FloatBlock &table : curveTables_) {
@@ -71,125 +84,157 @@ bool FramePlan::prepare(const FrameRegion &region, const CurveCorrectorSettings 
   const QualifierSettings &qualifier = settings.qualifier;
   correction_ = RowCorrection{curves[0], curves[1], curves[2], curves[3], qualifier.selectKernel(),
                               &qualifier};
+  return true;
+}
 
-  const bool plainRows = simd::moduleSwitch().plainForced();
-  const int64_t pixels = static_cast<int64_t>(region.width) * static_cast<int64_t>(region.height);
+FramePlan::FrameFacts FramePlan::settleFacts(const FrameRegion &region,
+                                             const CurveCorrectorSettings &settings) {
+  FrameFacts facts{};
+  facts.plainRows = simd::moduleSwitch().plainForced();
+  facts.pixels = static_cast<int64_t>(region.width) * static_cast<int64_t>(region.height);
   bool ascending = true;
-  for (const CurveRef &curve : curves)
-    ascending = ascending && (curve.x == nullptr || pointsAscend(curve.x, curve.n));
-  const CurvePath evaluated =
-      ascending && !plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
+  for (const CurveRef *curve :
+       {&correction_.master, &correction_.red, &correction_.green, &correction_.blue})
+    ascending = ascending && (curve->x == nullptr || pointsAscend(curve->x, curve->n));
+  facts.evaluated =
+      ascending && !facts.plainRows ? CurvePath::EvaluatedAscending : CurvePath::Evaluated;
   // The widest vector rows the processor has, for curves of ascending points.
-  const simd::Set widest = plainRows ? simd::Set::Plain : simd::moduleSwitch().chosen();
+  facts.widest = facts.plainRows ? simd::Set::Plain : simd::moduleSwitch().chosen();
   // Whether the vector rows can compute this kernel's weights lane by lane, should the
   // weights come from the kernel.
-  const bool kernelInLanes = widest != simd::Set::Plain &&
-                             evaluated == CurvePath::EvaluatedAscending &&
-                             vectorKernelSettings(qualifier, &vectorKernel_);
+  facts.kernelInLanes = facts.widest != simd::Set::Plain &&
+                        facts.evaluated == CurvePath::EvaluatedAscending &&
+                        vectorKernelSettings(settings.qualifier, &vectorKernel_);
+  facts.mode = outputModeOf(settings.viewMode);
+  facts.weights = WeightSource::Kernel;
+  return facts;
+}
 
-  // The kernel cache, where the kernel is costly and the frame big enough for colours to
-  // repeat: it stands in for the kernel, and rows that compute the kernel lane by lane look
-  // it up lane by lane. Without room for it the kernel is called directly.
-  if (!plainRows && kernelCachePays(qualifier.kernelIndex(), pixels) &&
+// The kernel cache, where the kernel is costly and the frame big enough for colours to
+// repeat: it stands in for the kernel, and rows that compute the kernel lane by lane look it
+// up lane by lane (the cache returned; null when they do not). Without room for it the kernel
+// is called directly.
+LaneKernelCache *FramePlan::chooseKernelCache(const FrameFacts &facts) {
+  const QualifierSettings &qualifier = *correction_.qualifier;
+  if (!facts.plainRows && kernelCachePays(qualifier.kernelIndex(), facts.pixels) &&
       kernelCache_.take(correction_.kernel, qualifier)) {
     correction_.kernel = kernelCache_.kernel();
     correction_.qualifier = kernelCache_.settings();
   }
   laneCache_ = LaneKernelCache{kernelCache_.entries(), 0, 0};
-  LaneKernelCache *const laneCache = kernelInLanes && laneCache_.entries ? &laneCache_ : nullptr;
+  return facts.kernelInLanes && laneCache_.entries ? &laneCache_ : nullptr;
+}
 
-  // Mask pre-pass. Without room for its two planes the weights come from the kernel pixel by
-  // pixel instead, unsoftened.
-  if (qualifier.soften > 0.0f) {
-    FloatBlock scratch;
-    std::size_t elements = 0;
-    if (maskPlaneElements(region.width, region.height, &elements) && mask_.take(elements, true) &&
-        scratch.take(elements, true)) {
-      RowCorrection maskCorrection = correction_;
-      MaskRowFunction maskRow = &MaskRowFromVUYA;
-      if (kernelInLanes) {
-        maskCorrection.vectorKernel = &vectorKernel_;
-        maskCorrection.kernelCache = laneCache;
-        maskRow = vectorMaskRowFor(widest);
-      }
-      buildSoftenedMask(region, workingRow, maskRow, maskCorrection, mask_.data(), scratch.data());
-    } else {
-      mask_.release();
+// Mask pre-pass. Without room for its two planes the weights come from the kernel pixel by
+// pixel instead, unsoftened.
+void FramePlan::buildMaskIfSoftened(const FrameRegion &region, const FrameFacts &facts,
+                                    LaneKernelCache *laneCache, float *workingRow) {
+  if (!(correction_.qualifier->soften > 0.0f))
+    return;
+  FloatBlock scratch;
+  std::size_t elements = 0;
+  if (maskPlaneElements(region.width, region.height, &elements) && mask_.take(elements, true) &&
+      scratch.take(elements, true)) {
+    RowCorrection maskCorrection = correction_;
+    MaskRowFunction maskRow = &MaskRowFromVUYA;
+    if (facts.kernelInLanes) {
+      maskCorrection.vectorKernel = &vectorKernel_;
+      maskCorrection.kernelCache = laneCache;
+      maskRow = vectorMaskRowFor(facts.widest);
     }
+    buildSoftenedMask(region, workingRow, maskRow, maskCorrection, mask_.data(), scratch.data());
+  } else {
+    mask_.release();
   }
+}
 
-  // Where the weights come from: the softened plane, or the kernel, which is called once for
-  // the whole frame when it reads no colour.
-  WeightSource weights = WeightSource::Kernel;
-  if (mask_) {
-    weights = WeightSource::Plane;
-  } else if (!plainRows && kernelIgnoresColour(qualifier.kernelIndex())) {
+// Where the weights come from: the softened plane, or the kernel, which is called once for
+// the whole frame when it reads no colour.
+WeightSource FramePlan::chooseWeightSource(const FrameFacts &facts) {
+  if (mask_)
+    return WeightSource::Plane;
+  if (!facts.plainRows && kernelIgnoresColour(correction_.qualifier->kernelIndex())) {
     correction_.constantWeight = colourFreeWeight(correction_);
-    weights = WeightSource::Constant;
+    return WeightSource::Constant;
   }
+  return WeightSource::Kernel;
+}
 
-  const OutputMode mode = outputModeOf(settings.viewMode);
-  const auto evaluatedRow = [&](simd::Set *set) {
-    if (evaluated == CurvePath::EvaluatedAscending) {
-      if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, evaluated)) {
-        *set = widest;
-        return row;
-      }
-    }
-    *set = simd::Set::Plain;
-    return selectCorrectRow(mode, weights, evaluated);
-  };
-
-  // One weight for every pixel and an output channel that depends on its own input channel
-  // only (composite or mask): an integer BGRA frame is a lookup per channel.
-  if (!plainRows && weights == WeightSource::Constant && mode != OutputMode::Luma &&
-      region.sourceFormat == region.destinationFormat &&
-      codeTablePays(region.sourceFormat, pixels)) {
-    simd::Set set = simd::Set::Plain;
-    const CorrectRowFunction chainRow = evaluatedRow(&set);
-    if (codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
-                         widest)) {
-      route_ = FrameRoute::CodeTable;
-      instructionSet_ = set;
-      correctRow_ = chainRow;
-      return true;
+// The row that evaluates the curves: the widest vector rows for curves of ascending points,
+// else the plain row; *set says which.
+CorrectRowFunction FramePlan::chooseEvaluatedRow(const FrameFacts &facts, simd::Set *set) const {
+  if (facts.evaluated == CurvePath::EvaluatedAscending) {
+    if (const CorrectRowFunction row =
+            vectorRowFor(facts.widest, facts.mode, facts.weights, facts.evaluated)) {
+      *set = facts.widest;
+      return row;
     }
   }
+  *set = simd::Set::Plain;
+  return selectCorrectRow(facts.mode, facts.weights, facts.evaluated);
+}
 
-  // Weights from the kernel are computed lane by lane where the vector rows can.
-  const bool vectorKernel = kernelInLanes && weights == WeightSource::Kernel;
+// One weight for every pixel and an output channel that depends on its own input channel
+// only (composite or mask): an integer BGRA frame is a lookup per channel.
+bool FramePlan::chooseCodeTable(const FrameRegion &region, const FrameFacts &facts,
+                                float *workingRow) {
+  if (facts.plainRows || facts.weights != WeightSource::Constant ||
+      facts.mode == OutputMode::Luma || region.sourceFormat != region.destinationFormat ||
+      !codeTablePays(region.sourceFormat, facts.pixels))
+    return false;
+  simd::Set set = simd::Set::Plain;
+  const CorrectRowFunction chainRow = chooseEvaluatedRow(facts, &set);
+  if (!codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
+                        facts.widest))
+    return false;
+  route_ = FrameRoute::CodeTable;
+  instructionSet_ = set;
+  correctRow_ = chainRow;
+  return true;
+}
 
-  // Curve memos for integer sources, unless no pixel is corrected; else the evaluation.
+// Curve memos for integer sources, unless no pixel is corrected; else the evaluation.
+CurvePath FramePlan::chooseCurvePath(const FrameRegion &region, const FrameFacts &facts,
+                                     float *workingRow) {
   const bool correctsPixels =
-      mode != OutputMode::Mask &&
-      (weights != WeightSource::Constant || correction_.constantWeight > kWeightThreshold);
-  CurvePath curvePath = evaluated;
-  const CurvePath memoPath = memoPathFor(region.sourceFormat, pixels);
-  if (correctsPixels && !plainRows &&
-      memos_.take(memoPath, correction_.red, correction_.green, correction_.blue)) {
-    curvePath = memoPath;
-    for (int c = 0; c < 3; ++c)
-      correction_.memos[c] = memos_.memo(c);
-    if (evaluated == CurvePath::EvaluatedAscending)
-      memos_.learnCodes(region.sourceFormat, vectorMemoLearnerFor(widest), correction_.master,
-                        correction_.red, correction_.green, correction_.blue, workingRow,
-                        region.width);
-  }
+      facts.mode != OutputMode::Mask &&
+      (facts.weights != WeightSource::Constant || correction_.constantWeight > kWeightThreshold);
+  const CurvePath memoPath = memoPathFor(region.sourceFormat, facts.pixels);
+  if (!correctsPixels || facts.plainRows ||
+      !memos_.take(memoPath, correction_.red, correction_.green, correction_.blue))
+    return facts.evaluated;
+  for (int c = 0; c < 3; ++c)
+    correction_.memos[c] = memos_.memo(c);
+  if (facts.evaluated == CurvePath::EvaluatedAscending)
+    memos_.learnCodes(region.sourceFormat, vectorMemoLearnerFor(facts.widest), correction_.master,
+                      correction_.red, correction_.green, correction_.blue, workingRow,
+                      region.width);
+  return memoPath;
+}
+
+// The rows' function for the curve path: the memos through the widest vector rows, for any
+// curves, the evaluation as chooseEvaluatedRow picks it.
+void FramePlan::chooseRowKernel(const FrameFacts &facts, CurvePath curvePath) {
   route_ = FrameRoute::Rows;
   instructionSet_ = simd::Set::Plain;
-  if (curvePath == evaluated) {
-    correctRow_ = evaluatedRow(&instructionSet_);
-  } else if (const CorrectRowFunction row = vectorRowFor(widest, mode, weights, curvePath)) {
-    correctRow_ = row; // the memos through the widest vector rows, for any curves
-    instructionSet_ = widest;
+  if (curvePath == facts.evaluated) {
+    correctRow_ = chooseEvaluatedRow(facts, &instructionSet_);
+  } else if (const CorrectRowFunction row =
+                 vectorRowFor(facts.widest, facts.mode, facts.weights, curvePath)) {
+    correctRow_ = row;
+    instructionSet_ = facts.widest;
   } else {
-    correctRow_ = selectCorrectRow(mode, weights, curvePath);
+    correctRow_ = selectCorrectRow(facts.mode, facts.weights, curvePath);
   }
-  if (vectorKernel && instructionSet_ != simd::Set::Plain) {
+}
+
+// Weights from the kernel are computed lane by lane where the vector rows can.
+void FramePlan::chooseVectorKernel(const FrameFacts &facts, LaneKernelCache *laneCache) {
+  if (facts.kernelInLanes && facts.weights == WeightSource::Kernel &&
+      instructionSet_ != simd::Set::Plain) {
     correction_.vectorKernel = &vectorKernel_;
     correction_.kernelCache = laneCache;
   }
-  return true;
 }
 
 const float *FramePlan::maskRow(int32_t y) const {

@@ -56,6 +56,30 @@ public:
   const CodeTable &codeTable() const { return codeTable_; }
 
 private:
+  // What the choices below share: settled once, from the settings, the processor and the
+  // frame's size, before any resource is taken.
+  struct FrameFacts {
+    bool plainRows;       // the plain rows are forced
+    int64_t pixels;       // of the frame
+    CurvePath evaluated;  // how the curves are evaluated where nothing stands in for them
+    simd::Set widest;     // the widest vector rows there are, or Plain
+    bool kernelInLanes;   // the vector rows can compute the kernel's weights lane by lane
+    OutputMode mode;      // of the output
+    WeightSource weights; // settled by chooseWeightSource, after the mask pre-pass
+  };
+
+  bool buildCurveTables(const CurveCorrectorSettings &settings);
+  FrameFacts settleFacts(const FrameRegion &region, const CurveCorrectorSettings &settings);
+  LaneKernelCache *chooseKernelCache(const FrameFacts &facts);
+  void buildMaskIfSoftened(const FrameRegion &region, const FrameFacts &facts,
+                           LaneKernelCache *laneCache, float *workingRow);
+  WeightSource chooseWeightSource(const FrameFacts &facts);
+  CorrectRowFunction chooseEvaluatedRow(const FrameFacts &facts, simd::Set *set) const;
+  bool chooseCodeTable(const FrameRegion &region, const FrameFacts &facts, float *workingRow);
+  CurvePath chooseCurvePath(const FrameRegion &region, const FrameFacts &facts, float *workingRow);
+  void chooseRowKernel(const FrameFacts &facts, CurvePath curvePath);
+  void chooseVectorKernel(const FrameFacts &facts, LaneKernelCache *laneCache);
+
   FrameRoute route_ = FrameRoute::Rows;
   simd::Set instructionSet_ = simd::Set::Plain;
   CorrectRowFunction correctRow_ = nullptr;

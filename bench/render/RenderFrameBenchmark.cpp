@@ -1,4 +1,5 @@
-// One whole RenderFrame through the host kit at 1920x1080, in ns per pixel and bytes per
+// One whole RenderFrame through the host kit at 1920x1080 (and other sizes where a row says
+// so), in ns per pixel and bytes per
 // second (the input frame's bytes), beside a memcpy of one frame of the same pixel size. The
 // effect is linked into this program, so that each case has a twin with the plain rows forced
 // (".../plain"): the fast paths' gain, in the same binary.
@@ -35,17 +36,25 @@ enum class Settings {
 // Random colours repeat almost never; a natural picture repeats them a lot.
 enum class Content { Random, Natural };
 
-void setCounters(benchmark::State &state, int64_t bytesPerFrame) {
+struct Size {
+  int32_t width;
+  int32_t height;
+  int64_t pixels() const { return int64_t{width} * height; }
+};
+
+constexpr Size kFullHd{kWidth, kHeight};
+
+void setCounters(benchmark::State &state, int64_t bytesPerFrame, int64_t pixels) {
   state.SetBytesProcessed(state.iterations() * bytesPerFrame);
   state.counters["ns_per_pixel"] = benchmark::Counter(
-      static_cast<double>(kPixels) * 1e-9,
+      static_cast<double>(pixels) * 1e-9,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A natural-like row: blocks of 64 by 64 pixels, each either one flat colour or a gentle
 // gradient, with every value an 8-bit level, so colours repeat as in real footage.
 void naturalRow(int32_t y, std::vector<float> &row) {
-  for (int32_t x = 0; x < kWidth; ++x) {
+  for (int32_t x = 0; x < static_cast<int32_t>(row.size() / 4); ++x) {
     const uint32_t block = static_cast<uint32_t>((y / 64) * 97 + (x / 64)) * 2654435761u;
     const float base[3] = {static_cast<float>(block >> 24), static_cast<float>(block >> 16 & 255),
                            static_cast<float>(block >> 8 & 255)};
@@ -61,14 +70,14 @@ void naturalRow(int32_t y, std::vector<float> &row) {
 
 // A frame in the format, made by converting float "BGra" rows: random colours, or the
 // natural-like picture.
-std::vector<unsigned char> sampleFrame(PixelFormatCode format, Content content) {
+std::vector<unsigned char> sampleFrame(PixelFormatCode format, Content content, Size size) {
   const int32_t bytesPerPixel = HX_BytesPerPixel(format);
   const int32_t number = BEToIRPixelFormat(SDKToBEPixelFormat(format));
   std::mt19937 random(1080);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  std::vector<float> row(4 * kWidth);
-  std::vector<unsigned char> frame(static_cast<size_t>(kPixels) * bytesPerPixel);
-  for (int32_t y = 0; y < kHeight; ++y) {
+  std::vector<float> row(4 * static_cast<size_t>(size.width));
+  std::vector<unsigned char> frame(static_cast<size_t>(size.pixels()) * bytesPerPixel);
+  for (int32_t y = 0; y < size.height; ++y) {
     if (content == Content::Natural) {
       naturalRow(y, row);
     } else {
@@ -76,8 +85,8 @@ std::vector<unsigned char> sampleFrame(PixelFormatCode format, Content content) 
         v = unit(random);
     }
     IR_Convert(row.data(), 0, kIRFormatBGRA_Float,
-               frame.data() + static_cast<size_t>(y) * kWidth * bytesPerPixel, 0, number, kWidth, 1,
-               4);
+               frame.data() + static_cast<size_t>(y) * size.width * bytesPerPixel, 0, number,
+               size.width, 1, 4);
   }
   return frame;
 }
@@ -136,14 +145,14 @@ private:
 enum class Rows { Fast, Plain };
 
 void renderFrame(benchmark::State &state, PixelFormatCode format, Settings settings,
-                 Content content, Rows rows) {
+                 Content content, Size size, Rows rows) {
   Effect effect;
   effect.apply(settings);
-  std::vector<unsigned char> input = sampleFrame(format, content);
+  std::vector<unsigned char> input = sampleFrame(format, content, size);
   std::vector<unsigned char> output(input.size());
-  const int32_t rowBytes = kWidth * HX_BytesPerPixel(format);
-  const hostkit::Frame in{input.data(), rowBytes, kWidth, kHeight, format};
-  const hostkit::Frame out{output.data(), rowBytes, kWidth, kHeight, format};
+  const int32_t rowBytes = size.width * HX_BytesPerPixel(format);
+  const hostkit::Frame in{input.data(), rowBytes, size.width, size.height, format};
+  const hostkit::Frame out{output.data(), rowBytes, size.width, size.height, format};
   rgbcurves_test::forcePlainPath(rows == Rows::Plain);
   for (auto _ : state) {
     if (effect.host().render(in, out) != 0) {
@@ -153,7 +162,7 @@ void renderFrame(benchmark::State &state, PixelFormatCode format, Settings setti
     benchmark::ClobberMemory();
   }
   rgbcurves_test::forcePlainPath(false);
-  setCounters(state, static_cast<int64_t>(input.size()));
+  setCounters(state, static_cast<int64_t>(input.size()), size.pixels());
 }
 
 // The yardstick: one frame of the same bytes copied.
@@ -165,7 +174,7 @@ void copyFrame(benchmark::State &state, int32_t bytesPerPixel) {
     std::memcpy(destination.data(), source.data(), bytes);
     benchmark::ClobberMemory();
   }
-  setCounters(state, static_cast<int64_t>(bytes));
+  setCounters(state, static_cast<int64_t>(bytes), kPixels);
 }
 
 const bool registered = [] {
@@ -188,6 +197,7 @@ const bool registered = [] {
     PixelFormatCode format;
     Settings settings;
     Content content = Content::Random;
+    Size size = kFullHd;
   };
   std::vector<Case> cases;
   for (const auto &f : formats) {
@@ -208,14 +218,25 @@ const bool registered = [] {
        Settings::CurvesQualifier, Content::Natural},
       {"RenderFrame/vuya/curves_qualifier_soften10/natural", kPixelFormatVUYA601_8,
        Settings::CurvesQualifierSoften, Content::Natural},
+      // A small frame against a large one: what a frame costs besides its pixels.
+      {"RenderFrame/Bgra/curves/640x360",
+       kPixelFormatBGRA_16,
+       Settings::Curves,
+       Content::Random,
+       {640, 360}},
+      {"RenderFrame/Bgra/curves/3840x2160",
+       kPixelFormatBGRA_16,
+       Settings::Curves,
+       Content::Random,
+       {3840, 2160}},
   };
   cases.insert(cases.end(), std::begin(more), std::end(more));
   for (const Case &c : cases) {
     benchmark::RegisterBenchmark(c.name.c_str(), renderFrame, c.format, c.settings, c.content,
-                                 Rows::Fast)
+                                 c.size, Rows::Fast)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((c.name + "/plain").c_str(), renderFrame, c.format, c.settings,
-                                 c.content, Rows::Plain)
+                                 c.content, c.size, Rows::Plain)
         ->Unit(benchmark::kMillisecond);
   }
   return true;
