@@ -1,6 +1,5 @@
 #include "adapters/frei0r/ThreadCount.h"
 
-#include <sched.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,25 +9,12 @@
 #include <thread>
 
 #include "adapters/frei0r/ProblemReport.h"
+#include "common/AvailableProcessors.h"
 
 namespace frei0r_adapter {
 
-namespace {
-
-// The processors of this process's affinity mask (taskset, cgroup cpusets), which may be
-// fewer than the machine has.
-unsigned availableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-    return unsigned(CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-} // namespace
-
 unsigned configuredThreadCount() {
-  const unsigned automatic = std::min(availableProcessors(), kMaximumThreads);
+  const unsigned automatic = std::min(common::availableProcessors(), kMaximumThreads);
   const char *text = std::getenv("RGBCURVES_THREADS");
   if (text == nullptr || *text == '\0')
     return automatic;

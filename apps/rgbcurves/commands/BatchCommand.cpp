@@ -37,6 +37,7 @@
 #include "apps/rgbcurves/video/LibavErrors.h"
 #include "apps/rgbcurves/video/VideoFile.h"
 #include "apps/rgbcurves/video/VideoSource.h"
+#include "common/AvailableProcessors.h"
 #include "hostkit/Host.h"
 #include "presets/Timeline.h"
 
@@ -167,10 +168,9 @@ void gradeItem(std::size_t index, const BatchItem &item, const BatchOptions &opt
       render.timeline = options.timeline;
       render.format = options.format;
       // Unset, the cores are shared out among the jobs.
-      render.threads =
-          options.threads != 0
-              ? options.threads
-              : std::max(1, int(std::max(1u, std::thread::hardware_concurrency())) / options.jobs);
+      render.threads = options.threads != 0
+                           ? options.threads
+                           : std::max(1, int(common::availableProcessors()) / options.jobs);
       render.encoding = options.encoding;
       // A batch mixes file types: the JPEG quality goes to JPEG files alone.
       if (isJpegPath(item.output))

@@ -20,6 +20,7 @@
 #include "apps/rgbcurves/video/OutputContainer.h"
 #include "apps/rgbcurves/video/TimeRange.h"
 #include "apps/rgbcurves/video/VideoFile.h"
+#include "common/AvailableProcessors.h"
 #include "hostkit/Host.h"
 
 namespace rgbcurves {
@@ -115,8 +116,7 @@ int runRender(const RenderOptions &options) {
     job.library = library;
     job.look = look;
     job.format = format;
-    job.threads = options.threads != 0 ? options.threads
-                                       : int(std::max(1u, std::thread::hardware_concurrency()));
+    job.threads = options.threads != 0 ? options.threads : int(common::availableProcessors());
     job.maxPixels = options.maxPixels;
     job.memory = options.memory;
     job.timeline = timeline;
