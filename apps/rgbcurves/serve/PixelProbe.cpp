@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "qualifier/ArcTangent.h"
+#include "qualifier/QualifierFormulas.h"
+
 namespace rgbcurves::serve {
 namespace {
 
@@ -71,23 +74,26 @@ json probePixel(Grader &grader, const std::vector<presets::Assignment> &look, co
                       {"channelCurve", channelJson(channels[size_t(c)])},
                       {"masterCurve", channelJson(graded[size_t(c)])}});
 
-  // The qualifier's measures, by its BT.601 weights in single precision, for placing windows
-  // around the colour; the mask itself is always the effect's.
+  // The qualifier's measures, by the effect's own formulas (its BT.601 weights and arc
+  // tangent in single precision), for placing windows around the colour; the mask itself is
+  // always the effect's.
+  namespace formula = HXFilter::formula;
   const float r = rgb[0], g = rgb[1], b = rgb[2];
-  const float luma = (0.299f * r + 0.587f * g) + 0.114f * b;
-  const float cb = (-0.168736f * r - 0.331264f * g) + 0.5f * b;
-  const float cr = (0.5f * r - 0.418688f * g) - 0.081312f * b;
-  const float saturation = std::sqrt(cb * cb + cr * cr) * 1.4142135f;
-  float angle =
-      std::atan2((cb * -0.9475003f) - (cr * 0.31975487f), (cr * 0.9475003f) + (cb * -0.31975487f));
+  const float luma = formula::luma(r, g, b);
+  const float cb = formula::blueDifference(r, g, b);
+  const float cr = formula::redDifference(r, g, b);
+  const float saturation =
+      std::sqrt(formula::saturationSquared(cb, cr)) * formula::kSaturationScale;
+  const auto plane = formula::huePlane(cb, cr);
+  float angle = HXFilter::arcTangent(plane.y, plane.x);
   if (angle < 0.0f)
-    angle += 6.2831855f;
+    angle += formula::kTwoPi;
   const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
   return {{"x", x},
           {"y", y},
           {"channels", values}, // red, green, blue
           {"qualifier",
-           {{"hue", unit(angle * 0.15915494f)},
+           {{"hue", unit(angle * formula::kTurnsPerRadian)},
             {"saturation", unit(saturation)},
             {"luma", unit(luma)}}}};
 }
