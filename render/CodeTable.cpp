@@ -27,19 +27,21 @@ int32_t imageRendererFormat(PixelFormatCode code) {
   return BEToIRPixelFormat(SDKToBEPixelFormat(code));
 }
 
-// Runs the chain over the codes 0..codeMax, chunk at a time: the codes k from first on are
+// Runs the chain over count codes, chunk at a time: the codes codeAt(i) from i = first on are
 // written as pixels (k, k, k, k) at bufferFor(first) (4 · chunk codes of room), which then holds
-// the chain's output pixels, handed to take(pixels, first, count).
-template <typename Code, typename BufferFor, typename Take>
-void runChain(int32_t codeMax, int32_t number, CorrectRowFunction correctRow,
+// the chain's output pixels, handed to take(pixels, first, count). Each pixel's output depends
+// on that pixel alone, so a code gives the same entry wherever in a row it is run.
+template <typename Code, typename CodeAt, typename BufferFor, typename Take>
+void runChain(int32_t codeCount, CodeAt codeAt, int32_t number, CorrectRowFunction correctRow,
               const RowCorrection &correction, float *workingRow, int32_t chunk,
               BufferFor bufferFor, Take take) {
-  for (int32_t first = 0; first <= codeMax; first += chunk) {
-    const int32_t count = codeMax + 1 - first < chunk ? codeMax + 1 - first : chunk;
+  for (int32_t first = 0; first < codeCount; first += chunk) {
+    const int32_t count = codeCount - first < chunk ? codeCount - first : chunk;
     Code *pixels = bufferFor(first);
     for (int32_t k = 0; k < count; ++k) {
+      const Code code = static_cast<Code>(codeAt(first + k));
       for (int c = 0; c < 4; ++c)
-        pixels[4 * k + c] = static_cast<Code>(first + k);
+        pixels[4 * k + c] = code;
     }
     IR_Convert(pixels, 0, number, workingRow, 0, kIRFormatBGRA_Float, count, 1, 4);
     correctRow(workingRow, workingRow, nullptr, count, correction);
@@ -115,10 +117,23 @@ bool codeTablePays(PixelFormatCode format, int64_t pixels) {
   return codeMax > 0 && pixels > codeMax;
 }
 
+bool codeListPays(PixelFormatCode format, int64_t pixels) {
+  // The pass costs a pixel about an eighth of what the chain costs an entry.
+  constexpr int64_t kPixelsPerCode = 8;
+  return format == kPixelFormatBGRA_16 && pixels <= kPixelsPerCode * 65536;
+}
+
+int32_t codeListMost() {
+  // 12-bit video's 4,096 levels in the colours and one more for alpha, with room to spare; a
+  // frame of many more is likely to hold nearly every code, and the pass stops early on it.
+  return 8192;
+}
+
 bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
                       const RowCorrection &correction, float *workingRow, int32_t chunk,
-                      simd::Set set) {
+                      simd::Set set, const uint16_t *codes16, int32_t codeCount16) {
   format_ = 0;
+  entriesBuilt_ = 0;
   codes16_.reset();
   blueGreen8_.reset();
   const int32_t codeMax = codeTableMax(format);
@@ -128,7 +143,7 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
   if (codeMax == 255) {
     uint8_t codes[4 * 256];
     runChain<uint8_t>(
-        codeMax, number, correctRow, correction, workingRow, chunk,
+        codeMax + 1, [](int32_t i) { return i; }, number, correctRow, correction, workingRow, chunk,
         [&](int32_t first) { return codes + 4 * first; }, [](const uint8_t *, int32_t, int32_t) {});
     keepAlpha8_ = true;
     for (int32_t k = 0; k <= codeMax; ++k) {
@@ -142,6 +157,7 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     // Sets with a byte table lookup look the bytes up in registers. Without one, and with alpha
     // kept, blue and green share one table of every pair of codes (128 KiB, which the core's
     // second-level cache holds), so a pixel takes two lookups.
+    entriesBuilt_ = codeMax + 1;
     lookUpBytes_ = byteLookupFor(set);
     if (keepAlpha8_ && lookUpBytes_ == nullptr) {
       blueGreen8_.reset(new (std::nothrow) uint16_t[65536]);
@@ -154,8 +170,11 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     }
   } else {
     // One table per channel, filled chunk by chunk from the chain's output pixels: entry k of
-    // channel c is pixel k's channel c.
+    // channel c is the channel c of the pixel run with code k. Given a list, only its codes
+    // are run and entered; the others are never looked up.
     constexpr std::size_t kCodes = 65536;
+    const bool listed = codes16 != nullptr;
+    const int32_t codeCount = listed ? codeCount16 : static_cast<int32_t>(kCodes);
     const int32_t scratchCodes = chunk < static_cast<int32_t>(kCodes) ? chunk : kCodes;
     codes16_.reset(new (std::nothrow) uint16_t[4 * kCodes]);
     std::unique_ptr<uint16_t[]> scratch(new (std::nothrow)
@@ -166,24 +185,35 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
     }
     uint16_t *const planes = codes16_.get();
     bool keepAlpha = true;
+    const auto codeAt = [&](int32_t i) { return listed ? codes16[i] : i; };
     runChain<uint16_t>(
-        codeMax, number, correctRow, correction, workingRow, scratchCodes,
+        codeCount, codeAt, number, correctRow, correction, workingRow, scratchCodes,
         [&](int32_t) { return scratch.get(); },
         [&](const uint16_t *pixels, int32_t first, int32_t count) {
-          // Plane by plane, each pointer its own, and alpha's test apart: loops the compiler
-          // turns into vector shuffles.
-          for (std::size_t c = 0; c < 4; ++c) {
-            const uint16_t *__restrict from = pixels + c;
-            uint16_t *__restrict to = planes + c * kCodes + first;
-            for (int32_t i = 0; i < count; ++i)
-              to[i] = from[4 * i];
-          }
           uint32_t moved = 0;
-          for (int32_t i = 0; i < count; ++i)
-            moved |= static_cast<uint32_t>(pixels[4 * i + 3] ^ static_cast<uint16_t>(first + i));
+          if (listed) {
+            for (int32_t i = 0; i < count; ++i) {
+              const uint16_t code = codes16[first + i];
+              for (std::size_t c = 0; c < 4; ++c)
+                planes[c * kCodes + code] = pixels[4 * i + c];
+              moved |= static_cast<uint32_t>(pixels[4 * i + 3] ^ code);
+            }
+          } else {
+            // Plane by plane, each pointer its own, and alpha's test apart: loops the compiler
+            // turns into vector shuffles.
+            for (std::size_t c = 0; c < 4; ++c) {
+              const uint16_t *__restrict from = pixels + c;
+              uint16_t *__restrict to = planes + c * kCodes + first;
+              for (int32_t i = 0; i < count; ++i)
+                to[i] = from[4 * i];
+            }
+            for (int32_t i = 0; i < count; ++i)
+              moved |= static_cast<uint32_t>(pixels[4 * i + 3] ^ static_cast<uint16_t>(first + i));
+          }
           keepAlpha = keepAlpha && moved == 0;
         });
     keepAlpha16_ = keepAlpha;
+    entriesBuilt_ = codeCount;
     for (std::size_t c = 0; c < 4; ++c)
       planes16_[c] = codes16_.get() + c * kCodes;
   }

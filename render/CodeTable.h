@@ -24,20 +24,33 @@ int32_t codeTableMax(PixelFormatCode format);
 // Whether a frame pays for its table: it has at least as many pixels as the table has codes.
 bool codeTablePays(PixelFormatCode format, int64_t pixels);
 
+// Whether a "Bgra" frame pays for finding its codes before its table is built: the pass over
+// its pixels costs less than the entries it may spare, so it has few pixels per code.
+bool codeListPays(PixelFormatCode format, int64_t pixels);
+
+// The most codes a list may hold for its table to pay against the table of every code.
+int32_t codeListMost();
+
 class CodeTable {
 public:
   // The table of format (codeTableMax above 0) through the chain: correctRow with correction
   // between the two conversions, chunk codes at a time in workingRow (chunk WorkingPixels
   // of room). False, with nothing held, when the heap has no room for a 16-bit table. The
-  // lookups use the widest of set's vector forms there are.
+  // lookups use the widest of set's vector forms there are. For "Bgra", codes16 (when not
+  // null) lists the codeCount16 codes whose entries are built; no other entry may be read.
   bool build(PixelFormatCode format, CorrectRowFunction correctRow, const RowCorrection &correction,
-             float *workingRow, int32_t chunk, simd::Set set);
+             float *workingRow, int32_t chunk, simd::Set set, const uint16_t *codes16 = nullptr,
+             int32_t codeCount16 = 0);
+
+  // How many codes' entries the last build made: every code, or those listed.
+  int32_t entriesBuilt() const { return entriesBuilt_; }
 
   // width pixels of the format from source into destination, which may be the same row.
   void applyRow(const void *source, void *destination, int32_t width) const;
 
 private:
   PixelFormatCode format_ = 0;
+  int32_t entriesBuilt_ = 0;
   // "bgra": entry [channel][code] is that channel's output code, shifted into its byte of a
   // little-endian pixel word; keepAlpha8_ when alpha's entries are the codes themselves.
   uint32_t pixels8_[4][256] = {};

@@ -7,6 +7,7 @@
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/CurveEvaluation.h"
 #include "render/MaskPlane.h"
+#include "render/PresentCodes.h"
 #include "render/VectorRowSelection.h"
 
 namespace HXFilter {
@@ -184,8 +185,14 @@ bool FramePlan::chooseCodeTable(const FrameRegion &region, const FrameFacts &fac
     return false;
   simd::Set set = simd::Set::Plain;
   const CorrectRowFunction chainRow = chooseEvaluatedRow(facts, &set);
+  // A small frame's table holds only the codes of its region, found afresh for each frame.
+  PresentCodes16 present;
+  const bool listed = codeListPays(region.sourceFormat, facts.pixels) &&
+                      present.find(region.sourcePixels, region.sourceRowBytes, region.width,
+                                   region.height, codeListMost());
   if (!codeTable_.build(region.sourceFormat, chainRow, correction_, workingRow, region.width,
-                        facts.widest))
+                        facts.widest, listed ? present.codes() : nullptr,
+                        listed ? present.count() : 0))
     return false;
   route_ = FrameRoute::CodeTable;
   instructionSet_ = set;

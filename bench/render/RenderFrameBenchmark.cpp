@@ -5,6 +5,7 @@
 // (".../plain"): the fast paths' gain, in the same binary.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,8 +34,10 @@ enum class Settings {
   CurvesLumaSaturation
 };
 
-// Random colours repeat almost never; a natural picture repeats them a lot.
-enum class Content { Random, Natural };
+// Random colours repeat almost never; a natural picture repeats them a lot. TenBit is random
+// colours on the 1,024 levels of 10-bit video and alpha opaque, as a 16-bit frame decoded from
+// it holds.
+enum class Content { Random, Natural, TenBit };
 
 struct Size {
   int32_t width;
@@ -81,8 +84,10 @@ std::vector<unsigned char> sampleFrame(PixelFormatCode format, Content content, 
     if (content == Content::Natural) {
       naturalRow(y, row);
     } else {
-      for (float &v : row)
-        v = unit(random);
+      for (size_t i = 0; i < row.size(); ++i)
+        row[i] = content != Content::TenBit ? unit(random)
+                 : i % 4 == 3               ? 1.0f
+                                            : std::round(unit(random) * 1023.0f) / 1023.0f;
     }
     IR_Convert(row.data(), 0, kIRFormatBGRA_Float,
                frame.data() + static_cast<size_t>(y) * size.width * bytesPerPixel, 0, number,
@@ -223,6 +228,11 @@ const bool registered = [] {
        kPixelFormatBGRA_16,
        Settings::Curves,
        Content::Random,
+       {640, 360}},
+      {"RenderFrame/Bgra/curves/640x360/tenbit",
+       kPixelFormatBGRA_16,
+       Settings::Curves,
+       Content::TenBit,
        {640, 360}},
       {"RenderFrame/Bgra/curves/3840x2160",
        kPixelFormatBGRA_16,

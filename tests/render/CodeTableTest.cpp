@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "render/CurveCorrectorFilterRenderer.h"
 #include "render/FramePlan.h"
+#include "render/PresentCodes.h"
 #include "simd/InstructionSet.h"
 #include "tests/render/RenderFixtures.h"
 #include "tests/support/SimdSwitch.h"
@@ -145,6 +147,148 @@ template <typename Code> void checkFormat(const Format &format, uint32_t codeMax
 TEST(CodeTable, EveryCodeGivesThePlainRowsBits) {
   checkFormat<uint8_t>(kFormats[0], 255);
   checkFormat<uint16_t>(kFormats[1], 65535);
+}
+
+// A "Bgra" table built for the codes a region holds gives the bits of the table of every code
+// and of the plain rows, through each set's chain; pixels outside the region, whose codes have
+// no entry, are left alone.
+TEST(CodeTable, ListedCodesGiveTheWholeTablesBits) {
+  constexpr uint32_t kCodeMax = 65535;
+  struct Case {
+    const char *name;
+    int32_t frameWidth, frameHeight;  // the buffer
+    int32_t left, top, width, height; // the region rendered
+    bool tenBit;                      // 10-bit levels widened, alpha opaque; else every code
+    int32_t listedEntries;            // the plan's table: its listed codes, or 65536
+  };
+  const Case cases[] = {
+      {"10-bit content, odd width", 301, 229, 0, 0, 301, 229, true, -1},
+      {"every code", 257, 257, 0, 0, 257, 257, false, 65536},
+      {"one pixel", 1, 1, 0, 0, 1, 1, true, 0},
+      {"region inside a larger frame", 333, 260, 13, 11, 303, 229, true, -1},
+  };
+  rendertest::TestSettings settings;
+  HXFilter::QualifierSettings &q = settings.record.qualifier;
+  q.saturationStart = 0.0f, q.lumaStart = 0.0f;
+  CurveCorrectorFilterRenderer renderer;
+  for (const Case &c : cases) {
+    const int32_t rowBytes = c.frameWidth * 8;
+    std::vector<uint16_t> frame = everyCode<uint16_t>(c.frameWidth, c.frameHeight, kCodeMax);
+    const auto at = [&](int32_t x, int32_t y) {
+      return 4 * (static_cast<size_t>(y) * c.frameWidth + x);
+    };
+    std::set<uint16_t> inside;
+    for (int32_t y = c.top; y < c.top + c.height; ++y)
+      for (int32_t x = c.left; x < c.left + c.width; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          uint16_t &code = frame[at(x, y) + ch];
+          if (c.tenBit) // as the conversion widens: the 10 bits, then their top 6 again
+            code = ch == 3 ? 65535 : static_cast<uint16_t>(code >> 6 << 6 | code >> 10);
+          inside.insert(code);
+        }
+    // Outside the region, codes the region lacks.
+    uint16_t absent = 0;
+    for (int32_t y = 0; y < c.frameHeight; ++y)
+      for (int32_t x = 0; x < c.frameWidth; ++x) {
+        if (x >= c.left && x < c.left + c.width && y >= c.top && y < c.top + c.height)
+          continue;
+        for (int ch = 0; ch < 4; ++ch) {
+          do
+            ++absent;
+          while (inside.count(absent) != 0);
+          frame[at(x, y) + ch] = absent;
+        }
+      }
+    const uint16_t *source = frame.data() + at(c.left, c.top);
+    const auto render = [&](std::vector<uint16_t> &out) {
+      out = frame;
+      renderer.CorrectFrame(source, rowBytes, kPixelFormatBGRA_16, out.data() + at(c.left, c.top),
+                            rowBytes, kPixelFormatBGRA_16, c.width, c.height, &settings.record);
+    };
+    HXFilter::PresentCodes16 present;
+    ASSERT_TRUE(present.find(source, rowBytes, c.width, c.height, 65536)) << c.name;
+    EXPECT_EQ(present.count(), static_cast<int32_t>(inside.size())) << c.name;
+    EXPECT_EQ(std::set<uint16_t>(present.codes(), present.codes() + present.count()), inside)
+        << c.name;
+    const HXFilter::FrameRegion region{source,  rowBytes, kPixelFormatBGRA_16,
+                                       nullptr, rowBytes, kPixelFormatBGRA_16,
+                                       c.width, c.height};
+    // A frame of every code gives the plans of the others their chain row.
+    const std::vector<uint16_t> chainFrame = everyCode<uint16_t>(257, 257, kCodeMax);
+    const HXFilter::FrameRegion chainRegion{chainFrame.data(),
+                                            257 * 8,
+                                            kPixelFormatBGRA_16,
+                                            nullptr,
+                                            257 * 8,
+                                            kPixelFormatBGRA_16,
+                                            257,
+                                            257};
+    std::vector<float> workingRow(4 * 512);
+    for (const CurveShape &shape : kShapes) {
+      settings.setCurve(0, shape.master);
+      settings.setCurve(1, shape.red);
+      settings.setCurve(2, shape.green);
+      settings.setCurve(3, shape.blue);
+      for (int32_t viewMode : {HXFilter::ViewComposite, HXFilter::ViewMask}) {
+        settings.record.viewMode = viewMode;
+        const std::string name =
+            std::string(c.name) + ", " + shape.name + ", view " + std::to_string(viewMode);
+        std::vector<uint16_t> plain;
+        rgbcurves_test::forcePlainPath(true);
+        render(plain);
+        rgbcurves_test::forcePlainPath(false);
+        for (simd::Set isa : instructionSets()) {
+          if (!simd::processorHas(isa))
+            continue;
+          rgbcurves_test::capInstructionSet(isa);
+          const std::string where = name + ", " + simd::nameOf(isa);
+          std::vector<uint16_t> fast;
+          render(fast);
+          EXPECT_TRUE(fast == plain) << where;
+          if (c.listedEntries != 0) {
+            HXFilter::FramePlan plan;
+            ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << where;
+            ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << where;
+            EXPECT_EQ(plan.codeTable().entriesBuilt(),
+                      c.listedEntries < 0 ? present.count() : c.listedEntries)
+                << where;
+          }
+          HXFilter::FramePlan chainPlan;
+          ASSERT_TRUE(chainPlan.prepare(chainRegion, settings.record, workingRow.data())) << where;
+          ASSERT_EQ(chainPlan.route(), HXFilter::FrameRoute::CodeTable) << where;
+          HXFilter::CodeTable whole, listed;
+          ASSERT_TRUE(whole.build(kPixelFormatBGRA_16, chainPlan.correctRow(),
+                                  chainPlan.correction(), workingRow.data(), 512, isa))
+              << where;
+          ASSERT_TRUE(listed.build(kPixelFormatBGRA_16, chainPlan.correctRow(),
+                                   chainPlan.correction(), workingRow.data(), 512, isa,
+                                   present.codes(), present.count()))
+              << where;
+          EXPECT_EQ(listed.entriesBuilt(), present.count()) << where;
+          for (const HXFilter::CodeTable *table : {&whole, &listed}) {
+            std::vector<uint16_t> tabled = frame;
+            for (int32_t y = c.top; y < c.top + c.height; ++y)
+              table->applyRow(frame.data() + at(c.left, y), tabled.data() + at(c.left, y), c.width);
+            EXPECT_TRUE(tabled == plain) << where << (table == &whole ? ", whole" : ", listed");
+          }
+        }
+        rgbcurves_test::capInstructionSet(simd::kWidest);
+      }
+    }
+  }
+}
+
+// A region of more codes than a list may hold is given up on; so is one whose count passes the
+// limit only at its end.
+TEST(CodeTable, TooManyCodesAreNotListed) {
+  const std::vector<uint16_t> frame = everyCode<uint16_t>(300, 300, 65535);
+  HXFilter::PresentCodes16 present;
+  EXPECT_FALSE(present.find(frame.data(), 300 * 8, 300, 300, HXFilter::codeListMost()));
+  EXPECT_EQ(present.count(), 0);
+  // 16 pixels of 4 codes each, all distinct: 64 codes against a limit of 63.
+  EXPECT_FALSE(present.find(frame.data(), 300 * 8, 16, 1, 63));
+  EXPECT_TRUE(present.find(frame.data(), 300 * 8, 16, 1, 64));
+  EXPECT_EQ(present.count(), 64);
 }
 
 // Where the weight varies, the output is luma, the formats differ or the frame has fewer
