@@ -159,7 +159,7 @@ TEST(CodeTable, ListedCodesGiveTheWholeTablesBits) {
     int32_t frameWidth, frameHeight;  // the buffer
     int32_t left, top, width, height; // the region rendered
     bool tenBit;                      // 10-bit levels widened, alpha opaque; else every code
-    int32_t listedEntries;            // the plan's table: its listed codes, or 65536
+    int32_t planEntries; // of the plan's table: -1 the region's codes, 0 no table (rows)
   };
   const Case cases[] = {
       {"10-bit content, odd width", 301, 229, 0, 0, 301, 229, true, -1},
@@ -245,12 +245,12 @@ TEST(CodeTable, ListedCodesGiveTheWholeTablesBits) {
           std::vector<uint16_t> fast;
           render(fast);
           EXPECT_TRUE(fast == plain) << where;
-          if (c.listedEntries != 0) {
+          if (c.planEntries != 0) {
             HXFilter::FramePlan plan;
             ASSERT_TRUE(plan.prepare(region, settings.record, workingRow.data())) << where;
             ASSERT_EQ(plan.route(), HXFilter::FrameRoute::CodeTable) << where;
             EXPECT_EQ(plan.codeTable().entriesBuilt(),
-                      c.listedEntries < 0 ? present.count() : c.listedEntries)
+                      c.planEntries < 0 ? present.count() : c.planEntries)
                 << where;
           }
           HXFilter::FramePlan chainPlan;
