@@ -22,9 +22,9 @@
 #include "apps/rgbcurves/video/OutputContainer.h"
 #include "apps/rgbcurves/video/VideoCheck.h"
 #include "apps/rgbcurves/video/VideoSource.h"
+#include "common/AvailableProcessors.h"
 
 extern "C" {
-#include <libavutil/cpu.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -112,7 +112,7 @@ private:
     // As many encoder threads as frames graded at once (--threads, or a batch job's share of
     // the cores), never more than the processors this process may run on: left at
     // libavcodec's default of one, ProRes, FFV1, VP9 and even x264 encode on one.
-    e.thread_count = std::min(std::max(1, job_.threads), av_cpu_count());
+    e.thread_count = std::min(std::max(1, job_.threads), int(common::availableProcessors()));
     AVDictionary *options = nullptr;
     applyEncoderSettings(e, &options, job_.encoding, choice);
     const int opened = avcodec_open2(&e, choice.codec, &options);
