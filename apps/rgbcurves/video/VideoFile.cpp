@@ -35,8 +35,15 @@ class VideoGrader {
 public:
   explicit VideoGrader(const VideoJob &job) : job_(job), output_(job.output) {}
 
+  // Threads for the decoder and for the encoder: as many as frames graded at once (--threads,
+  // or a batch job's share of the cores), never more than the processors this process may
+  // run on, so that a job keeps to its share.
+  int codecThreads() const {
+    return std::min(std::max(1, job_.threads), int(common::availableProcessors()));
+  }
+
   VideoResult run() {
-    source_ = openVideoSource(job_.input, job_.maxPixels);
+    source_ = openVideoSource(job_.input, job_.maxPixels, codecThreads());
     if (job_.memory) {
       const AVCodecContext &d = *source_.decoder;
       share_ = job_.memory->take(
@@ -109,10 +116,8 @@ private:
     e.chroma_sample_location = d.chroma_sample_location;
     if (container_->needsGlobalHeader())
       e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    // As many encoder threads as frames graded at once (--threads, or a batch job's share of
-    // the cores), never more than the processors this process may run on: left at
-    // libavcodec's default of one, ProRes, FFV1, VP9 and even x264 encode on one.
-    e.thread_count = std::min(std::max(1, job_.threads), int(common::availableProcessors()));
+    // Left at libavcodec's default of one, ProRes, FFV1, VP9 and even x264 encode on one.
+    e.thread_count = codecThreads();
     AVDictionary *options = nullptr;
     applyEncoderSettings(e, &options, job_.encoding, choice);
     const int opened = avcodec_open2(&e, choice.codec, &options);

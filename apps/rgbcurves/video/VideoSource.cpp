@@ -1,5 +1,6 @@
 #include "apps/rgbcurves/video/VideoSource.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,7 +18,7 @@ void checkFrameSize(const std::string &path, int64_t width, int64_t height, int6
 
 } // namespace
 
-VideoSource openVideoSource(const std::string &path, int64_t maxPixels) {
+VideoSource openVideoSource(const std::string &path, int64_t maxPixels, int threads) {
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     throw std::runtime_error(path + ": no such file");
@@ -51,7 +52,7 @@ VideoSource openVideoSource(const std::string &path, int64_t maxPixels) {
   checkLibav(avcodec_parameters_to_context(source.decoder.get(), stream.codecpar),
              path + ": cannot set up the decoder");
   source.decoder->pkt_timebase = stream.time_base;
-  source.decoder->thread_count = 0;
+  source.decoder->thread_count = std::max(0, threads);
   checkLibav(avcodec_open2(source.decoder.get(), codec, nullptr),
              path + ": cannot open the decoder");
   const AVCodecContext &d = *source.decoder;

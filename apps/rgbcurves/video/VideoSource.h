@@ -20,7 +20,8 @@ struct VideoSource {
 // Throws a one-line message naming path when the file is missing, is no video, or its video
 // cannot be decoded, and when a video stream's frames have more than maxPixels pixels: before
 // any frame is decoded where the container states the size, else after the probe's first.
-VideoSource openVideoSource(const std::string &path, int64_t maxPixels);
+// The decoder takes threads threads; 0 leaves the count to libavcodec (every processor).
+VideoSource openVideoSource(const std::string &path, int64_t maxPixels, int threads = 0);
 
 // The frame count the container states, else one from its duration and frame rate; 0 when
 // neither is known.
