@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "imaging/ImageConversion.h"
+#include "render/PresentCodes.h"
 #include "simd/Twins.h"
 
 namespace HXFilter {
@@ -88,18 +89,27 @@ void lookUp8Paired(const uint16_t *blueGreen, const uint32_t *red, const uint8_t
 
 // One table per channel, each of 65,536 entries, so that the three colour tables fit the
 // core's second-level cache when alpha is kept as it is.
-template <bool KeepAlpha>
+// Gathered: a code's entry sits at gatheredIndex(code), as in tables built for a list of codes.
+template <bool KeepAlpha, bool Gathered>
 void lookUp16(const uint16_t *const *tables, const uint16_t *in, uint16_t *out, int32_t width) {
+  const auto at = [](uint16_t code) { return Gathered ? gatheredIndex(code) : code; };
   for (int32_t x = 0; x < width; ++x) {
     const uint16_t *p = in + 4 * static_cast<std::size_t>(x);
     uint16_t *q = out + 4 * static_cast<std::size_t>(x);
     // Read the whole pixel first: in and out may be the same row.
     const uint16_t b = p[0], g = p[1], r = p[2], a = p[3];
-    q[0] = tables[0][b];
-    q[1] = tables[1][g];
-    q[2] = tables[2][r];
-    q[3] = KeepAlpha ? a : tables[3][a];
+    q[0] = tables[0][at(b)];
+    q[1] = tables[1][at(g)];
+    q[2] = tables[2][at(r)];
+    q[3] = KeepAlpha ? a : tables[3][at(a)];
   }
+}
+
+using Lookup16 = void (*)(const uint16_t *const *, const uint16_t *, uint16_t *, int32_t);
+Lookup16 lookUp16For(bool keepAlpha, bool gathered) {
+  if (gathered)
+    return keepAlpha ? &lookUp16<true, true> : &lookUp16<false, true>;
+  return keepAlpha ? &lookUp16<true, false> : &lookUp16<false, false>;
 }
 
 } // namespace
@@ -195,7 +205,7 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
             for (int32_t i = 0; i < count; ++i) {
               const uint16_t code = codes16[first + i];
               for (std::size_t c = 0; c < 4; ++c)
-                planes[c * kCodes + code] = pixels[4 * i + c];
+                planes[c * kCodes + gatheredIndex(code)] = pixels[4 * i + c];
               moved |= static_cast<uint32_t>(pixels[4 * i + 3] ^ code);
             }
           } else {
@@ -213,6 +223,7 @@ bool CodeTable::build(PixelFormatCode format, CorrectRowFunction correctRow,
           keepAlpha = keepAlpha && moved == 0;
         });
     keepAlpha16_ = keepAlpha;
+    gathered16_ = listed;
     entriesBuilt_ = codeCount;
     for (std::size_t c = 0; c < 4; ++c)
       planes16_[c] = codes16_.get() + c * kCodes;
@@ -237,9 +248,8 @@ void CodeTable::applyRow(const void *source, void *destination, int32_t width) c
     else
       (keepAlpha8_ ? lookUp8<true> : lookUp8<false>)(pixels8_, in, out, width);
   } else if (format_ == kPixelFormatBGRA_16) {
-    (keepAlpha16_ ? lookUp16<true> : lookUp16<false>)(planes16_,
-                                                      static_cast<const uint16_t *>(source),
-                                                      static_cast<uint16_t *>(destination), width);
+    lookUp16For(keepAlpha16_, gathered16_)(planes16_, static_cast<const uint16_t *>(source),
+                                           static_cast<uint16_t *>(destination), width);
   }
 }
 

@@ -61,10 +61,14 @@ private:
   ByteLookup lookUpBytes_ = nullptr;
   // With alpha kept: entry b | g << 8 is the output blue and green of that pair of codes.
   std::unique_ptr<uint16_t[]> blueGreen8_;
-  // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_.
+  // "Bgra": planes16_[channel][code] is that channel's output code, in codes16_ (but see
+  // gathered16_).
   std::unique_ptr<uint16_t[]> codes16_;
   const uint16_t *planes16_[4] = {};
   bool keepAlpha16_ = false;
+  // Whether a code's entry sits at gatheredIndex(code) (PresentCodes.h): tables built for a
+  // list of codes, whose codes then share few cache lines.
+  bool gathered16_ = false;
 };
 
 } // namespace HXFilter

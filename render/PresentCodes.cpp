@@ -9,16 +9,6 @@ namespace {
 
 constexpr std::size_t kCodes = 65536;
 
-// A code's byte in the map: its 16 bits turned left by 10. Video of b bits widened to 16
-// repeats its high bits in the low ones, so its codes' high 10 bits differ and their low 6
-// bits follow them: turned, they gather in a few cache lines rather than one line per code.
-inline uint16_t markAt(uint16_t code) {
-  return static_cast<uint16_t>(code << 10 | code >> 6);
-}
-inline uint16_t codeAt(uint16_t mark) {
-  return static_cast<uint16_t>(mark << 6 | mark >> 10);
-}
-
 int32_t countMarked(const uint8_t *marks) {
   int32_t count = 0;
   for (std::size_t i = 0; i < kCodes; ++i)
@@ -50,12 +40,12 @@ bool PresentCodes16::find(const void *pixels, int32_t rowBytes, int32_t width, i
     uint32_t alphaBefore = kCodes;
     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
       const uint16_t *pixel = row + 4 * x;
-      marks[markAt(pixel[0])] = 1;
-      marks[markAt(pixel[1])] = 1;
-      marks[markAt(pixel[2])] = 1;
+      marks[gatheredIndex(pixel[0])] = 1;
+      marks[gatheredIndex(pixel[1])] = 1;
+      marks[gatheredIndex(pixel[2])] = 1;
       if (pixel[3] != alphaBefore) {
         alphaBefore = pixel[3];
-        marks[markAt(pixel[3])] = 1;
+        marks[gatheredIndex(pixel[3])] = 1;
       }
     }
     marked += width;
@@ -74,7 +64,7 @@ bool PresentCodes16::find(const void *pixels, int32_t rowBytes, int32_t width, i
     return false;
   std::size_t at = 0;
   for (std::size_t i = 0; i < kCodes; ++i) {
-    codes_[at] = codeAt(static_cast<uint16_t>(i));
+    codes_[at] = codeAtGatheredIndex(static_cast<uint16_t>(i));
     at += marks[i];
   }
   count_ = count;

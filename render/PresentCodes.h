@@ -8,6 +8,17 @@
 
 namespace HXFilter {
 
+// Where a code sits in a map or table that video's codes should share few cache lines of: its
+// 16 bits turned left by 10. Video of b bits widened to 16 repeats its high bits in the low
+// ones, so its codes' high 10 bits differ and their low 6 bits follow them: turned, they
+// gather in a few cache lines rather than one line per code.
+inline uint16_t gatheredIndex(uint16_t code) {
+  return static_cast<uint16_t>(code << 10 | code >> 6);
+}
+inline uint16_t codeAtGatheredIndex(uint16_t index) {
+  return static_cast<uint16_t>(index << 6 | index >> 10);
+}
+
 class PresentCodes16 {
 public:
   // Marks the codes of width x height pixels at pixels, rowBytes apart (negative for rows
