@@ -190,8 +190,15 @@ inline Masks truncateToInt(Floats v) {
   return simd::truncateToInt(v);
 }
 
+// 0 below 0, 1 above 1, NaN and −0 kept: v > 1 ? 1 : v, then v < 0 ? 0 : v, as minps and maxps
+// take them (the second operand where either is NaN).
 inline Floats unitClamp(Floats v) {
-  return select(v < 0.0f, broadcast(0.0f), select(v > 1.0f, broadcast(1.0f), v));
+  return simd::maxOf(broadcast(0.0f), simd::minOf(broadcast(1.0f), v));
+}
+
+// unitClamp of a value that is not negative (−0 and NaN aside).
+inline Floats clampAtOne(Floats v) {
+  return simd::minOf(broadcast(1.0f), v);
 }
 
 inline Floats wrapOnce(Floats v) {
@@ -241,24 +248,25 @@ inline Floats roundHalfEven(Floats v) {
   const Floats r =
       select((dRise >= w.riseWidth) | (dRise < 0.0f), broadcast(0.0f), dRise * w.riseReciprocal);
   const Floats dFall = wrapOnce(x - w.end);
-  const Floats f =
-      select(dFall > w.oneMinusEnd, broadcast(0.0f),
-             select(dFall >= w.fallWidth, broadcast(0.0f),
-                    select(dFall < 0.0f, broadcast(0.0f), 1.0f - dFall * w.fallReciprocal)));
-  const Floats one = broadcast(1.0f);
-  return select(inside, one, select(r >= 1.0f, one, unitClamp(select(r < f, f, r))));
+  const Floats f = select((dFall > w.oneMinusEnd) | (dFall >= w.fallWidth) | (dFall < 0.0f),
+                          broadcast(0.0f), 1.0f - dFall * w.fallReciprocal);
+  // r < f ? f : r is maxps(f, r). Where r >= 1 that is clamped to 1 as well, so the test of
+  // r >= 1 needs no select of its own.
+  return select(inside, broadcast(1.0f), unitClamp(simd::maxOf(f, r)));
 }
 
+// rangeOf gives 0 to 1, −0 or NaN, as does 1 minus it: the clamp would keep them all.
 [[gnu::always_inline]] inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
-  return inverted ? unitClamp(1.0f - rangeOf(w, x)) : unitClamp(rangeOf(w, x));
+  return inverted ? 1.0f - rangeOf(w, x) : rangeOf(w, x);
 }
 
 // hueOf: the angle in the (Cr, −Cb) plane, in turns.
 [[gnu::always_inline]] inline Floats hueOf(Floats cb, Floats cr) {
   const formula::HuePlane<Floats> plane = formula::huePlane(cb, cr);
   Floats a = arcTangent<Floats, Masks>(plane.y, plane.x);
+  // No angle is below −pi: one turn added, none is negative.
   a = select(a < 0.0f, a + formula::kTwoPi, a);
-  return unitClamp(a * formula::kTurnsPerRadian);
+  return clampAtOne(a * formula::kTurnsPerRadian);
 }
 
 // Whether every lane is finite.
@@ -279,8 +287,9 @@ template <bool SignedZeros = true>
   if (k.testLuma)
     w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
   if (k.testSaturation && !(zerosMayStay && k.testLuma && k.saturationFinite && allZero(w))) {
+    // A sum of squares is +0 or more, as is its root.
     const Floats v =
-        unitClamp(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
+        clampAtOne(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
     const Floats m = membership(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
