@@ -148,27 +148,71 @@ struct Channels {
   Floats c[4];
 };
 
-// Pixels 0 to kLanes − 1 from p: the even elements of the four vectors hold channels 0 and 2
-// by turns, the odd ones 1 and 3; the even and odd elements of those are the channels.
+// With eight lanes each 128-bit half of a vector is one pixel: the halves are paired first
+// (pixel k with pixel k + 4), then each half is transposed as four by four, by unpacks that
+// stay within the halves. Each mask is one instruction's (vperm2f128, unpcklps, unpckhps and
+// their 64-bit forms).
+template <std::size_t... K> constexpr Masks halvesMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(K % 4 + (K < 4 ? from : from + kLanes))...};
+}
+template <std::size_t... K> constexpr Masks unpackMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(K / 4 * 4 + from + K % 4 / 2 + (K % 2 == 1 ? kLanes : 0))...};
+}
+template <std::size_t... K>
+constexpr Masks unpackPairsMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(K / 4 * 4 + from + K % 2 + (K % 4 >= 2 ? kLanes : 0))...};
+}
+constexpr Masks kLowHalves = halvesMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kHighHalves = halvesMask(kLanes / 2, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackLow = unpackMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackHigh = unpackMask(2, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackPairsLow = unpackPairsMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackPairsHigh = unpackPairsMask(2, std::make_index_sequence<kLanes>{});
+
+// Four vectors transposed as four by four within each 128-bit half.
+inline Channels transposeHalves(Floats a0, Floats a1, Floats a2, Floats a3) {
+  const Floats t0 = shuffle(a0, a1, kUnpackLow), t1 = shuffle(a0, a1, kUnpackHigh);
+  const Floats t2 = shuffle(a2, a3, kUnpackLow), t3 = shuffle(a2, a3, kUnpackHigh);
+  return {{shuffle(t0, t2, kUnpackPairsLow), shuffle(t0, t2, kUnpackPairsHigh),
+           shuffle(t1, t3, kUnpackPairsLow), shuffle(t1, t3, kUnpackPairsHigh)}};
+}
+
+// Pixels 0 to kLanes − 1 from p, a vector per channel. With other than eight lanes: the even
+// elements of the four vectors hold channels 0 and 2 by turns, the odd ones 1 and 3; the even
+// and odd elements of those are the channels.
 inline Channels loadPixels(const float *p) {
   const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
                v3 = load(p + 3 * kLanes);
-  const Floats even01 = shuffle(v0, v1, kEven), odd01 = shuffle(v0, v1, kOdd);
-  const Floats even23 = shuffle(v2, v3, kEven), odd23 = shuffle(v2, v3, kOdd);
-  return {{shuffle(even01, even23, kEven), shuffle(odd01, odd23, kEven),
-           shuffle(even01, even23, kOdd), shuffle(odd01, odd23, kOdd)}};
+  if constexpr (kLanes == 8) {
+    return transposeHalves(shuffle(v0, v2, kLowHalves), shuffle(v0, v2, kHighHalves),
+                           shuffle(v1, v3, kLowHalves), shuffle(v1, v3, kHighHalves));
+  } else {
+    const Floats even01 = shuffle(v0, v1, kEven), odd01 = shuffle(v0, v1, kOdd);
+    const Floats even23 = shuffle(v2, v3, kEven), odd23 = shuffle(v2, v3, kOdd);
+    return {{shuffle(even01, even23, kEven), shuffle(odd01, odd23, kEven),
+             shuffle(even01, even23, kOdd), shuffle(odd01, odd23, kOdd)}};
+  }
 }
 
 // The inverse of loadPixels.
 inline void storePixels(const Channels &ch, float *p) {
-  const Floats even01 = shuffle(ch.c[0], ch.c[2], kInterleaveLow);
-  const Floats even23 = shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
-  const Floats odd01 = shuffle(ch.c[1], ch.c[3], kInterleaveLow);
-  const Floats odd23 = shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
-  store(shuffle(even01, odd01, kInterleaveLow), p);
-  store(shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
-  store(shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
-  store(shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
+  if constexpr (kLanes == 8) {
+    // The transpose within the halves is its own inverse: it gives pixels k and k + 4.
+    const Channels t = transposeHalves(ch.c[0], ch.c[1], ch.c[2], ch.c[3]);
+    store(shuffle(t.c[0], t.c[1], kLowHalves), p);
+    store(shuffle(t.c[2], t.c[3], kLowHalves), p + kLanes);
+    store(shuffle(t.c[0], t.c[1], kHighHalves), p + 2 * kLanes);
+    store(shuffle(t.c[2], t.c[3], kHighHalves), p + 3 * kLanes);
+  } else {
+    const Floats even01 = shuffle(ch.c[0], ch.c[2], kInterleaveLow);
+    const Floats even23 = shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
+    const Floats odd01 = shuffle(ch.c[1], ch.c[3], kInterleaveLow);
+    const Floats odd23 = shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
+    store(shuffle(even01, odd01, kInterleaveLow), p);
+    store(shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
+    store(shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
+    store(shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
+  }
 }
 
 // ---- The kernels, lane by lane ----
