@@ -177,6 +177,21 @@ inline Channels transposeHalves(Floats a0, Floats a1, Floats a2, Floats a3) {
            shuffle(t1, t3, kUnpackPairsLow), shuffle(t1, t3, kUnpackPairsHigh)}};
 }
 
+// A vector whose first half is read from low and second from high: with eight lanes a load and
+// a vinsertf128, with no store of the halves to be read back whole.
+inline Floats halvesOf(const void *low, const void *high) {
+#if defined(__AVX__) && !defined(__AVX512F__)
+  static_assert(kLanes == 8);
+  return (Floats)_mm256_loadu2_m128(static_cast<const float *>(high),
+                                    static_cast<const float *>(low));
+#else
+  Floats v;
+  std::memcpy(&v, low, sizeof v / 2);
+  std::memcpy(reinterpret_cast<char *>(&v) + sizeof v / 2, high, sizeof v / 2);
+  return v;
+#endif
+}
+
 // Pixels 0 to kLanes − 1 from p, a vector per channel. With other than eight lanes: the even
 // elements of the four vectors hold channels 0 and 2 by turns, the odd ones 1 and 3; the even
 // and odd elements of those are the channels.
@@ -463,10 +478,20 @@ template <bool SignedZeros>
                                (k2 == kKernelCacheEmptyKey));
   const Unsigned slots = cacheSlots(k0, k1, k2);
   Unsigned e0, e1, e2, weight;
-  for (int lane = 0; lane < kLanes; ++lane) {
-    const KernelCacheEntry &entry = entries[slots[lane]];
-    e0[lane] = entry.key[0], e1[lane] = entry.key[1], e2[lane] = entry.key[2];
-    weight[lane] = entry.weight;
+  if constexpr (kLanes == 8) {
+    // An entry is four values, as a pixel is four channels: loaded whole and transposed.
+    const auto pair = [&](int lane) {
+      return halvesOf(&entries[slots[lane]], &entries[slots[lane + 4]]);
+    };
+    const Channels fields = transposeHalves(pair(0), pair(1), pair(2), pair(3));
+    e0 = (Unsigned)fields.c[0], e1 = (Unsigned)fields.c[1], e2 = (Unsigned)fields.c[2];
+    weight = (Unsigned)fields.c[3];
+  } else {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const KernelCacheEntry &entry = entries[slots[lane]];
+      e0[lane] = entry.key[0], e1[lane] = entry.key[1], e2[lane] = entry.key[2];
+      weight[lane] = entry.weight;
+    }
   }
   const Masks hit = (Masks)((e0 == k0) & (e1 == k1) & (e2 == k2)) & ~bypass;
   cache.asked += kLanes;
