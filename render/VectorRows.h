@@ -500,10 +500,21 @@ template <bool SignedZeros>
     return (Floats)weight;
   }
   const Floats computed = kernelWeights<SignedZeros>(k, luma, cb, cr);
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (hit[lane] == 0 && bypass[lane] == 0)
-      entries[slots[lane]] = KernelCacheEntry{{k0[lane], k1[lane], k2[lane]},
-                                              __builtin_bit_cast(uint32_t, computed[lane])};
+  if constexpr (kLanes == 8) {
+    // The new entries transposed as the pixels are stored: lane k's in half k / 4 of fields k % 4.
+    const Channels fields = transposeHalves(luma, cb, cr, computed);
+    for (uint32_t lanes = laneBits(~(hit | bypass)); lanes != 0; lanes &= lanes - 1) {
+      const int lane = __builtin_ctz(lanes);
+      std::memcpy(&entries[slots[lane]],
+                  reinterpret_cast<const float *>(&fields.c[lane % 4]) + 4 * (lane / 4),
+                  sizeof(KernelCacheEntry));
+    }
+  } else {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if (hit[lane] == 0 && bypass[lane] == 0)
+        entries[slots[lane]] = KernelCacheEntry{{k0[lane], k1[lane], k2[lane]},
+                                                __builtin_bit_cast(uint32_t, computed[lane])};
+    }
   }
   return select(hit, (Floats)weight, computed);
 }
