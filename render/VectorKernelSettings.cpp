@@ -22,6 +22,7 @@ VectorRange rangeOf(float lowOuter, float start, float end, float highOuter, boo
   r.fallReciprocal = reciprocalEstimate(r.fallWidth);
   // No d passes an infinite bound, NaN included, as no d meets the test the hue leaves out.
   r.oneMinusEnd = linear ? 1.0f - end : std::numeric_limits<float>::infinity();
+  r.floors = !(lowOuter <= 1.0f && start <= 1.0f && end <= 1.0f);
   return r;
 }
 

@@ -21,6 +21,9 @@ struct VectorRange {
   float riseWidth, riseReciprocal; // risingRamp's w and its reciprocal estimate
   float fallWidth, fallReciprocal; // fallingRamp's w and its reciprocal estimate
   float oneMinusEnd;               // fallingRamp's linear bound; infinite on the hue circle
+  // Whether start, lowOuter or end may be above 1 (or NaN): only then can a measure of 0 to 1,
+  // less one of them and wrapped once, be negative.
+  bool floors;
 };
 
 struct VectorKernelSettings {

@@ -292,8 +292,13 @@ inline Floats roundHalfEven(Floats v) {
   return select((a == 0.0f) | (a != a), a, r);
 }
 
-// rangeMembership of a window, linear or on the hue circle (the settings' bound tells).
+// rangeMembership of a window of x, which is 0 to 1, −0 or NaN (the measures are clamped):
+// Linear for luma and saturation, else on the hue circle, whose linear bound no d passes.
+// Without Floors the window's start, low outer bound and end are at most 1, so no distance
+// from them, wrapped once, is negative.
+template <bool Linear, bool Floors>
 [[gnu::always_inline]] inline Floats rangeOf(const VectorRange &w, Floats x) {
+  const auto negative = [](Floats d) { return Floors ? d < 0.0f : Masks{}; };
   Masks inside;
   if (w.insideMode == 0) {
     inside = Masks{};
@@ -301,22 +306,29 @@ inline Floats roundHalfEven(Floats v) {
     inside = ~Masks{};
   } else {
     const Floats d = wrapOnce(x - w.start);
-    inside = (d >= 0.0f) & (d <= w.windowWidth);
+    inside = ~negative(d) & (d <= w.windowWidth);
   }
   const Floats dRise = wrapOnce(x - w.lowOuter);
   const Floats r =
-      select((dRise >= w.riseWidth) | (dRise < 0.0f), broadcast(0.0f), dRise * w.riseReciprocal);
+      select((dRise >= w.riseWidth) | negative(dRise), broadcast(0.0f), dRise * w.riseReciprocal);
   const Floats dFall = wrapOnce(x - w.end);
-  const Floats f = select((dFall > w.oneMinusEnd) | (dFall >= w.fallWidth) | (dFall < 0.0f),
-                          broadcast(0.0f), 1.0f - dFall * w.fallReciprocal);
+  const Masks beyondLine = Linear ? dFall > w.oneMinusEnd : Masks{};
+  const Floats f = select(beyondLine | (dFall >= w.fallWidth) | negative(dFall), broadcast(0.0f),
+                          1.0f - dFall * w.fallReciprocal);
   // r < f ? f : r is maxps(f, r). Where r >= 1 that is clamped to 1 as well, so the test of
   // r >= 1 needs no select of its own.
   return select(inside, broadcast(1.0f), unitClamp(simd::maxOf(f, r)));
 }
 
+template <bool Linear>
+[[gnu::always_inline]] inline Floats rangeOf(const VectorRange &w, Floats x) {
+  return w.floors ? rangeOf<Linear, true>(w, x) : rangeOf<Linear, false>(w, x);
+}
+
 // rangeOf gives 0 to 1, −0 or NaN, as does 1 minus it: the clamp would keep them all.
+template <bool Linear>
 [[gnu::always_inline]] inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
-  return inverted ? 1.0f - rangeOf(w, x) : rangeOf(w, x);
+  return inverted ? 1.0f - rangeOf<Linear>(w, x) : rangeOf<Linear>(w, x);
 }
 
 // hueOf: the angle in the (Cr, −Cb) plane, in turns.
@@ -344,17 +356,17 @@ template <bool SignedZeros = true>
   const auto allZero = [](Floats w) { return !simd::anyLane(w != 0.0f); };
   Floats w = broadcast(1.0f);
   if (k.testLuma)
-    w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
+    w = membership<true>(k.luma, unitClamp(luma), k.invertLimitColor);
   if (k.testSaturation && !(zerosMayStay && k.testLuma && k.saturationFinite && allZero(w))) {
     // A sum of squares is +0 or more, as is its root.
     const Floats v =
         clampAtOne(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
-    const Floats m = membership(k.saturation, v, k.invertLimitColor);
+    const Floats m = membership<true>(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
   if (k.testHue &&
       !(zerosMayStay && (k.testLuma || k.testSaturation) && k.hueFinite && allZero(w))) {
-    const Floats m = membership(k.hue, hueOf(cb, cr), k.invertLimitColor);
+    const Floats m = membership<false>(k.hue, hueOf(cb, cr), k.invertLimitColor);
     w = k.testLuma || k.testSaturation ? m * w : m;
   }
   if (k.thin && !k.thinningIsIdentity)

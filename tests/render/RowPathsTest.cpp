@@ -504,6 +504,8 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
       // Rising from exactly 0: a grey's hue, −0, gives a rising ramp of −0 against a falling
       // one of +0, and the membership keeps the rising one's sign.
       {"ramp from zero", 0.25f, 0.25f, 0.5f, 0.25f},
+      // Bounds above 1: a measure less one of them, wrapped once, may still be negative.
+      {"above one", 0.1f, 1.3f, 1.6f, 0.2f},
   };
   const std::vector<float> &pixels = pixelSets()[2].pixels; // no codes: NaN, infinities...
   std::vector<float> colours = pixelSets()[0].pixels;       // every 8-bit code
