@@ -196,12 +196,12 @@ inline Floats halvesOf(const void *low, const void *high) {
 // elements of the four vectors hold channels 0 and 2 by turns, the odd ones 1 and 3; the even
 // and odd elements of those are the channels.
 inline Channels loadPixels(const float *p) {
-  const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
-               v3 = load(p + 3 * kLanes);
   if constexpr (kLanes == 8) {
-    return transposeHalves(shuffle(v0, v2, kLowHalves), shuffle(v0, v2, kHighHalves),
-                           shuffle(v1, v3, kLowHalves), shuffle(v1, v3, kHighHalves));
+    return transposeHalves(halvesOf(p, p + 16), halvesOf(p + 4, p + 20), halvesOf(p + 8, p + 24),
+                           halvesOf(p + 12, p + 28));
   } else {
+    const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
+                 v3 = load(p + 3 * kLanes);
     const Floats even01 = shuffle(v0, v1, kEven), odd01 = shuffle(v0, v1, kOdd);
     const Floats even23 = shuffle(v2, v3, kEven), odd23 = shuffle(v2, v3, kOdd);
     return {{shuffle(even01, even23, kEven), shuffle(odd01, odd23, kEven),
