@@ -292,6 +292,12 @@ inline Floats roundHalfEven(Floats v) {
   return select((a == 0.0f) | (a != a), a, r);
 }
 
+// A window's value in every lane, as a vector the arithmetic reads from memory.
+inline Floats lanesOf(const LaneValue &v) {
+  static_assert(sizeof v.lanes >= sizeof(Floats));
+  return load(v.lanes);
+}
+
 // rangeMembership of a window of x, which is 0 to 1, −0 or NaN (the measures are clamped):
 // Linear for luma and saturation, else on the hue circle, whose linear bound no d passes.
 // Without Floors the window's start, low outer bound and end are at most 1, so no distance
@@ -305,16 +311,16 @@ template <bool Linear, bool Floors>
   } else if (w.insideMode == 1) {
     inside = ~Masks{};
   } else {
-    const Floats d = wrapOnce(x - w.start);
-    inside = ~negative(d) & (d <= w.windowWidth);
+    const Floats d = wrapOnce(x - lanesOf(w.start));
+    inside = ~negative(d) & (d <= lanesOf(w.windowWidth));
   }
-  const Floats dRise = wrapOnce(x - w.lowOuter);
-  const Floats r =
-      select((dRise >= w.riseWidth) | negative(dRise), broadcast(0.0f), dRise * w.riseReciprocal);
-  const Floats dFall = wrapOnce(x - w.end);
-  const Masks beyondLine = Linear ? dFall > w.oneMinusEnd : Masks{};
-  const Floats f = select(beyondLine | (dFall >= w.fallWidth) | negative(dFall), broadcast(0.0f),
-                          1.0f - dFall * w.fallReciprocal);
+  const Floats dRise = wrapOnce(x - lanesOf(w.lowOuter));
+  const Floats r = select((dRise >= lanesOf(w.riseWidth)) | negative(dRise), broadcast(0.0f),
+                          dRise * lanesOf(w.riseReciprocal));
+  const Floats dFall = wrapOnce(x - lanesOf(w.end));
+  const Masks beyondLine = Linear ? dFall > lanesOf(w.oneMinusEnd) : Masks{};
+  const Floats f = select(beyondLine | (dFall >= lanesOf(w.fallWidth)) | negative(dFall),
+                          broadcast(0.0f), 1.0f - dFall * lanesOf(w.fallReciprocal));
   // r < f ? f : r is maxps(f, r). Where r >= 1 that is clamped to 1 as well, so the test of
   // r >= 1 needs no select of its own.
   return select(inside, broadcast(1.0f), unitClamp(simd::maxOf(f, r)));
