@@ -41,40 +41,41 @@ template <class F> inline F constant(uint32_t bits) {
 }
 } // namespace arc
 
-// A table of four entries, one per interval of the quotient above 0.6875's, in a vector's
-// first four lanes.
+// A table of four entries, one per interval of the quotient from 0.4375 up, indexed by minus
+// the number of bounds reached: entry 0 in lane 0, entries 1 to 3 in the last three lanes.
 template <class F, std::size_t... K>
 inline F intervalTable(const uint32_t (&entries)[4], std::index_sequence<K...>) {
-  return F{__builtin_bit_cast(float, K < 4 ? entries[K % 4] : 0u)...};
+  constexpr std::size_t n = sizeof...(K);
+  return F{__builtin_bit_cast(float, K == 0 ? entries[0] : K + 3 >= n ? entries[n - K] : 0u)...};
 }
 
 template <class F, class M> [[gnu::always_inline]] inline F arcTangent(F y, F x) {
   using namespace arc;
-  typedef uint32_t U __attribute__((vector_size(sizeof(M))));
   constexpr std::size_t kWidth = sizeof(F) / sizeof(float);
   const M hy = (M)y, hx = (M)x;
   const M yNegative = hy < 0, xNegative = hx < 0;
 
   // The quotient's magnitude and its interval.
   const F t = (F)((M)(y / x) & 0x7fffffff);
-  const M it = (M)t;
+  // The quotient's bounds are compared as floats, which order as the bits of a t that is not
+  // NaN (subnormals too, read as zeros or not), and with constants read from memory where the
+  // bits would be built in registers. A NaN t is special below, whatever the tests answer.
   // Every lane the scalar code takes apart shows in the quotient: NaN and infinite arguments,
   // zeros and exponents more than 60 apart all make it NaN, zero, infinite, below 2^-29 or
-  // beyond 2^25; x = 1 is the one other branch. Adding 0x4f000000 moves 2^-29..2^25 to the
-  // bottom of the signed range.
-  const M xIsOne = hx == 0x3f800000;
-  const M special = xIsOne | ((M)((U)it + 0x4f000000u) > static_cast<int32_t>(0x9affffff));
+  // from 2^25; x = 1 is the one other branch.
+  const M xIsOne = x == 1.0f;
+  const M special = xIsOne | ~((t >= 0x1p-29f) & (t < 0x1p25f));
 
-  const M below0_4375 = it < 0x3ee00000;
+  const M below0_4375 = t < 0.4375f;
   F numerator, denominator, high, low;
   if constexpr (kWidth >= 8) {
-    // One permute per value, by the bounds reached (0 to 3), in place of three selects: the
+    // One permute per value, by the bounds reached (0 to −3), in place of three selects: the
     // reduction as t·p − q over t·r + s. Each product by 2, 1 or 0 and each sum with 0 is exact,
     // so every lane rounds as the scalar code's own operations do.
     const auto table = [](const uint32_t(&entries)[4]) {
       return intervalTable<F>(entries, std::make_index_sequence<kWidth>{});
     };
-    const M n = M{} - (it >= 0x3f300000) - (it >= 0x3f980000) - (it >= 0x401c0000);
+    const M n = ((t >= 0.6875f) + (t >= 1.1875f)) + (t >= 2.4375f);
     static constexpr uint32_t kTimesT[] = {0x40000000, 0x3f800000, 0x3f800000, 0};
     static constexpr uint32_t kLess[] = {0x3f800000, 0x3f800000, 0x3fc00000, 0x3f800000};
     static constexpr uint32_t kOverTimesT[] = {0x3f800000, 0x3f800000, 0x3fc00000, 0x3f800000};
@@ -84,9 +85,9 @@ template <class F, class M> [[gnu::always_inline]] inline F arcTangent(F y, F x)
     high = simd::permute(table(kHigh), n);
     low = simd::permute(table(kLow), n);
   } else {
-    const M below0_6875 = it < 0x3f300000;
-    const M below1_1875 = it < 0x3f980000;
-    const M below2_4375 = it < 0x401c0000;
+    const M below0_6875 = t < 0.6875f;
+    const M below1_1875 = t < 1.1875f;
+    const M below2_4375 = t < 2.4375f;
     // The reduction: atan(t) = atan(c) + atan((t - c) / (1 + c·t)) for c = 0.5, 1, 1.5, inf.
     numerator = below0_6875
                     ? (t + t) - 1.0f
