@@ -346,9 +346,10 @@ template <bool Linear>
   return clampAtOne(a * formula::kTurnsPerRadian);
 }
 
-// Whether every lane is finite.
-inline bool allFinite(Floats v) {
-  return !simd::anyLane(((Masks)v & 0x7f800000) == 0x7f800000);
+// Whether every lane of a and b is finite: then a − a and b − b are zeros (of either sign, as
+// is their sum), else NaN. One test for both, with no constant to build.
+inline bool allFinite(Floats a, Floats b) {
+  return !simd::anyLane(((a - a) + (b - b)) != 0.0f);
 }
 
 // With SignedZeros false the caller reads a zero weight's sign nowhere (a pixel of weight ±0 is
@@ -358,7 +359,7 @@ inline bool allFinite(Floats v) {
 template <bool SignedZeros = true>
 [[gnu::always_inline]] inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma,
                                                    Floats cb, Floats cr) {
-  const bool zerosMayStay = !SignedZeros && allFinite(cb) && allFinite(cr);
+  const bool zerosMayStay = !SignedZeros && allFinite(cb, cr);
   const auto allZero = [](Floats w) { return !simd::anyLane(w != 0.0f); };
   Floats w = broadcast(1.0f);
   if (k.testLuma)
