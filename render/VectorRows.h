@@ -148,10 +148,10 @@ struct Channels {
   Floats c[4];
 };
 
-// With eight lanes each 128-bit half of a vector is one pixel: the halves are paired first
-// (pixel k with pixel k + 4), then each half is transposed as four by four, by unpacks that
-// stay within the halves. Each mask is one instruction's (vperm2f128, unpcklps, unpckhps and
-// their 64-bit forms).
+// With eight lanes each 128-bit half of a vector is one pixel: the halves are paired (pixel k
+// with pixel k + 4, by the loads or by vperm2f128), and each half is transposed as four by
+// four, by unpacks that stay within the halves. Each mask is one instruction's (vperm2f128,
+// unpcklps, unpckhps and their 64-bit forms).
 template <std::size_t... K> constexpr Masks halvesMask(int32_t from, std::index_sequence<K...>) {
   return Masks{static_cast<int32_t>(K % 4 + (K < 4 ? from : from + kLanes))...};
 }
