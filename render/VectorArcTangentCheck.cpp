@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 #include "qualifier/ArcTangent.h"
 #include "render/VectorRowSelection.h"
@@ -85,8 +86,12 @@ bool checkEverySet() {
   }
   for (float t = 0x1p-28f; t < 0x1p24f; t *= 1.0905077f)
     addQuotient(checker, t);
+  // Zeros against NaN and the infinities too: the lanes pick the zeros' answers only where
+  // the other argument is a number.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   for (float a : {0.0f, -0.0f}) {
-    for (float b : {0.5f, -0.5f, 0.0f, -0.0f}) {
+    for (float b : {0.5f, -0.5f, 0.0f, -0.0f, 1.0f, inf, -inf, nan, -nan}) {
       checker.add(a, b);
       checker.add(b, a);
     }

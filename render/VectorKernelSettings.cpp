@@ -1,7 +1,9 @@
 #include "render/VectorKernelSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 
 #include "qualifier/ColorHelpers.h"
@@ -11,25 +13,34 @@ namespace HXFilter {
 
 namespace {
 
+LaneValue spread(float v) {
+  LaneValue spread;
+  std::fill(std::begin(spread.lanes), std::end(spread.lanes), v);
+  return spread;
+}
+
 VectorRange rangeOf(float lowOuter, float start, float end, float highOuter, bool linear) {
   VectorRange r{};
-  r.lowOuter = lowOuter, r.start = start, r.end = end;
+  r.lowOuter = spread(lowOuter), r.start = spread(start), r.end = spread(end);
   r.insideMode = static_cast<int32_t>(windowShape(start, end));
-  r.windowWidth = wrapOnce(end - start);
-  r.riseWidth = wrapOnce(start - lowOuter);
-  r.riseReciprocal = reciprocalEstimate(r.riseWidth);
-  r.fallWidth = wrapOnce(highOuter - end);
-  r.fallReciprocal = reciprocalEstimate(r.fallWidth);
+  r.windowWidth = spread(wrapOnce(end - start));
+  const float riseWidth = wrapOnce(start - lowOuter);
+  r.riseWidth = spread(riseWidth);
+  r.riseReciprocal = spread(reciprocalEstimate(riseWidth));
+  const float fallWidth = wrapOnce(highOuter - end);
+  r.fallWidth = spread(fallWidth);
+  r.fallReciprocal = spread(reciprocalEstimate(fallWidth));
   // No d passes an infinite bound, NaN included, as no d meets the test the hue leaves out.
-  r.oneMinusEnd = linear ? 1.0f - end : std::numeric_limits<float>::infinity();
+  r.oneMinusEnd = spread(linear ? 1.0f - end : std::numeric_limits<float>::infinity());
+  r.floors = !(lowOuter <= 1.0f && start <= 1.0f && end <= 1.0f);
   return r;
 }
 
 bool isFinite(const VectorRange &r) {
   bool finite = true;
-  for (float v : {r.lowOuter, r.start, r.end, r.windowWidth, r.riseWidth, r.riseReciprocal,
-                  r.fallWidth, r.fallReciprocal})
-    finite = finite && std::isfinite(v);
+  for (const LaneValue *v : {&r.lowOuter, &r.start, &r.end, &r.windowWidth, &r.riseWidth,
+                             &r.riseReciprocal, &r.fallWidth, &r.fallReciprocal})
+    finite = finite && std::isfinite(v->value());
   return finite;
 }
 

@@ -11,16 +11,26 @@
 
 namespace HXFilter {
 
+// A window's value in every lane of the widest vector (16 floats): a row reads it as one
+// vector of its own width, an operand of the arithmetic, with no broadcast per group.
+struct LaneValue {
+  float lanes[16];
+  float value() const { return lanes[0]; }
+};
+
 // One soft window (rangeMembership of the plain kernel).
 struct VectorRange {
-  float lowOuter, start, end;
+  LaneValue lowOuter, start, end;
   // insideWindow's WindowShape: 0 never inside, 1 always inside, 2 inside when
   // 0 <= d <= windowWidth.
   int32_t insideMode;
-  float windowWidth;
-  float riseWidth, riseReciprocal; // risingRamp's w and its reciprocal estimate
-  float fallWidth, fallReciprocal; // fallingRamp's w and its reciprocal estimate
-  float oneMinusEnd;               // fallingRamp's linear bound; infinite on the hue circle
+  LaneValue windowWidth;
+  LaneValue riseWidth, riseReciprocal; // risingRamp's w and its reciprocal estimate
+  LaneValue fallWidth, fallReciprocal; // fallingRamp's w and its reciprocal estimate
+  LaneValue oneMinusEnd;               // fallingRamp's linear bound; infinite on the hue circle
+  // Whether start, lowOuter or end may be above 1 (or NaN): only then can a measure of 0 to 1,
+  // less one of them and wrapped once, be negative.
+  bool floors;
 };
 
 struct VectorKernelSettings {

@@ -148,27 +148,86 @@ struct Channels {
   Floats c[4];
 };
 
-// Pixels 0 to kLanes − 1 from p: the even elements of the four vectors hold channels 0 and 2
-// by turns, the odd ones 1 and 3; the even and odd elements of those are the channels.
+// With eight lanes each 128-bit half of a vector is one pixel: the halves are paired (pixel k
+// with pixel k + 4, by the loads or by vperm2f128), and each half is transposed as four by
+// four, by unpacks that stay within the halves. Each mask is one instruction's (vperm2f128,
+// unpcklps, unpckhps and their 64-bit forms).
+template <std::size_t... K> constexpr Masks halvesMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(K % 4 + (K < 4 ? from : from + kLanes))...};
+}
+template <std::size_t... K> constexpr Masks unpackMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(K / 4 * 4 + from + K % 4 / 2 + (K % 2 == 1 ? kLanes : 0))...};
+}
+template <std::size_t... K>
+constexpr Masks unpackPairsMask(int32_t from, std::index_sequence<K...>) {
+  return Masks{static_cast<int32_t>(K / 4 * 4 + from + K % 2 + (K % 4 >= 2 ? kLanes : 0))...};
+}
+constexpr Masks kLowHalves = halvesMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kHighHalves = halvesMask(kLanes / 2, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackLow = unpackMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackHigh = unpackMask(2, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackPairsLow = unpackPairsMask(0, std::make_index_sequence<kLanes>{});
+constexpr Masks kUnpackPairsHigh = unpackPairsMask(2, std::make_index_sequence<kLanes>{});
+
+// Four vectors transposed as four by four within each 128-bit half.
+inline Channels transposeHalves(Floats a0, Floats a1, Floats a2, Floats a3) {
+  const Floats t0 = shuffle(a0, a1, kUnpackLow), t1 = shuffle(a0, a1, kUnpackHigh);
+  const Floats t2 = shuffle(a2, a3, kUnpackLow), t3 = shuffle(a2, a3, kUnpackHigh);
+  return {{shuffle(t0, t2, kUnpackPairsLow), shuffle(t0, t2, kUnpackPairsHigh),
+           shuffle(t1, t3, kUnpackPairsLow), shuffle(t1, t3, kUnpackPairsHigh)}};
+}
+
+// A vector whose first half is read from low and second from high: with eight lanes a load and
+// a vinsertf128, with no store of the halves to be read back whole.
+inline Floats halvesOf(const void *low, const void *high) {
+#if defined(__AVX__) && !defined(__AVX512F__)
+  static_assert(kLanes == 8);
+  return (Floats)_mm256_loadu2_m128(static_cast<const float *>(high),
+                                    static_cast<const float *>(low));
+#else
+  Floats v;
+  std::memcpy(&v, low, sizeof v / 2);
+  std::memcpy(reinterpret_cast<char *>(&v) + sizeof v / 2, high, sizeof v / 2);
+  return v;
+#endif
+}
+
+// Pixels 0 to kLanes − 1 from p, a vector per channel. With other than eight lanes: the even
+// elements of the four vectors hold channels 0 and 2 by turns, the odd ones 1 and 3; the even
+// and odd elements of those are the channels.
 inline Channels loadPixels(const float *p) {
-  const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
-               v3 = load(p + 3 * kLanes);
-  const Floats even01 = shuffle(v0, v1, kEven), odd01 = shuffle(v0, v1, kOdd);
-  const Floats even23 = shuffle(v2, v3, kEven), odd23 = shuffle(v2, v3, kOdd);
-  return {{shuffle(even01, even23, kEven), shuffle(odd01, odd23, kEven),
-           shuffle(even01, even23, kOdd), shuffle(odd01, odd23, kOdd)}};
+  if constexpr (kLanes == 8) {
+    return transposeHalves(halvesOf(p, p + 16), halvesOf(p + 4, p + 20), halvesOf(p + 8, p + 24),
+                           halvesOf(p + 12, p + 28));
+  } else {
+    const Floats v0 = load(p), v1 = load(p + kLanes), v2 = load(p + 2 * kLanes),
+                 v3 = load(p + 3 * kLanes);
+    const Floats even01 = shuffle(v0, v1, kEven), odd01 = shuffle(v0, v1, kOdd);
+    const Floats even23 = shuffle(v2, v3, kEven), odd23 = shuffle(v2, v3, kOdd);
+    return {{shuffle(even01, even23, kEven), shuffle(odd01, odd23, kEven),
+             shuffle(even01, even23, kOdd), shuffle(odd01, odd23, kOdd)}};
+  }
 }
 
 // The inverse of loadPixels.
 inline void storePixels(const Channels &ch, float *p) {
-  const Floats even01 = shuffle(ch.c[0], ch.c[2], kInterleaveLow);
-  const Floats even23 = shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
-  const Floats odd01 = shuffle(ch.c[1], ch.c[3], kInterleaveLow);
-  const Floats odd23 = shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
-  store(shuffle(even01, odd01, kInterleaveLow), p);
-  store(shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
-  store(shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
-  store(shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
+  if constexpr (kLanes == 8) {
+    // The transpose within the halves is its own inverse: it gives pixels k and k + 4.
+    const Channels t = transposeHalves(ch.c[0], ch.c[1], ch.c[2], ch.c[3]);
+    store(shuffle(t.c[0], t.c[1], kLowHalves), p);
+    store(shuffle(t.c[2], t.c[3], kLowHalves), p + kLanes);
+    store(shuffle(t.c[0], t.c[1], kHighHalves), p + 2 * kLanes);
+    store(shuffle(t.c[2], t.c[3], kHighHalves), p + 3 * kLanes);
+  } else {
+    const Floats even01 = shuffle(ch.c[0], ch.c[2], kInterleaveLow);
+    const Floats even23 = shuffle(ch.c[0], ch.c[2], kInterleaveHigh);
+    const Floats odd01 = shuffle(ch.c[1], ch.c[3], kInterleaveLow);
+    const Floats odd23 = shuffle(ch.c[1], ch.c[3], kInterleaveHigh);
+    store(shuffle(even01, odd01, kInterleaveLow), p);
+    store(shuffle(even01, odd01, kInterleaveHigh), p + kLanes);
+    store(shuffle(even23, odd23, kInterleaveLow), p + 2 * kLanes);
+    store(shuffle(even23, odd23, kInterleaveHigh), p + 3 * kLanes);
+  }
 }
 
 // ---- The kernels, lane by lane ----
@@ -190,8 +249,15 @@ inline Masks truncateToInt(Floats v) {
   return simd::truncateToInt(v);
 }
 
+// 0 below 0, 1 above 1, NaN and −0 kept: v > 1 ? 1 : v, then v < 0 ? 0 : v, as minps and maxps
+// take them (the second operand where either is NaN).
 inline Floats unitClamp(Floats v) {
-  return select(v < 0.0f, broadcast(0.0f), select(v > 1.0f, broadcast(1.0f), v));
+  return simd::maxOf(broadcast(0.0f), simd::minOf(broadcast(1.0f), v));
+}
+
+// unitClamp of a value that is not negative (−0 and NaN aside).
+inline Floats clampAtOne(Floats v) {
+  return simd::minOf(broadcast(1.0f), v);
 }
 
 inline Floats wrapOnce(Floats v) {
@@ -226,44 +292,64 @@ inline Floats roundHalfEven(Floats v) {
   return select((a == 0.0f) | (a != a), a, r);
 }
 
-// rangeMembership of a window, linear or on the hue circle (the settings' bound tells).
+// A window's value in every lane, as a vector the arithmetic reads from memory.
+inline Floats lanesOf(const LaneValue &v) {
+  static_assert(sizeof v.lanes >= sizeof(Floats));
+  return load(v.lanes);
+}
+
+// rangeMembership of a window of x, which is 0 to 1, −0 or NaN (the measures are clamped):
+// Linear for luma and saturation, else on the hue circle, whose linear bound no d passes.
+// Without Floors the window's start, low outer bound and end are at most 1, so no distance
+// from them, wrapped once, is negative.
+template <bool Linear, bool Floors>
 [[gnu::always_inline]] inline Floats rangeOf(const VectorRange &w, Floats x) {
+  const auto negative = [](Floats d) { return Floors ? d < 0.0f : Masks{}; };
   Masks inside;
   if (w.insideMode == 0) {
     inside = Masks{};
   } else if (w.insideMode == 1) {
     inside = ~Masks{};
   } else {
-    const Floats d = wrapOnce(x - w.start);
-    inside = (d >= 0.0f) & (d <= w.windowWidth);
+    const Floats d = wrapOnce(x - lanesOf(w.start));
+    inside = ~negative(d) & (d <= lanesOf(w.windowWidth));
   }
-  const Floats dRise = wrapOnce(x - w.lowOuter);
-  const Floats r =
-      select((dRise >= w.riseWidth) | (dRise < 0.0f), broadcast(0.0f), dRise * w.riseReciprocal);
-  const Floats dFall = wrapOnce(x - w.end);
-  const Floats f =
-      select(dFall > w.oneMinusEnd, broadcast(0.0f),
-             select(dFall >= w.fallWidth, broadcast(0.0f),
-                    select(dFall < 0.0f, broadcast(0.0f), 1.0f - dFall * w.fallReciprocal)));
-  const Floats one = broadcast(1.0f);
-  return select(inside, one, select(r >= 1.0f, one, unitClamp(select(r < f, f, r))));
+  const Floats dRise = wrapOnce(x - lanesOf(w.lowOuter));
+  const Floats r = select((dRise >= lanesOf(w.riseWidth)) | negative(dRise), broadcast(0.0f),
+                          dRise * lanesOf(w.riseReciprocal));
+  const Floats dFall = wrapOnce(x - lanesOf(w.end));
+  const Masks beyondLine = Linear ? dFall > lanesOf(w.oneMinusEnd) : Masks{};
+  const Floats f = select(beyondLine | (dFall >= lanesOf(w.fallWidth)) | negative(dFall),
+                          broadcast(0.0f), 1.0f - dFall * lanesOf(w.fallReciprocal));
+  // r < f ? f : r is maxps(f, r). Where r >= 1 that is clamped to 1 as well, so the test of
+  // r >= 1 needs no select of its own.
+  return select(inside, broadcast(1.0f), unitClamp(simd::maxOf(f, r)));
 }
 
+template <bool Linear>
+[[gnu::always_inline]] inline Floats rangeOf(const VectorRange &w, Floats x) {
+  return w.floors ? rangeOf<Linear, true>(w, x) : rangeOf<Linear, false>(w, x);
+}
+
+// rangeOf gives 0 to 1, −0 or NaN, as does 1 minus it: the clamp would keep them all.
+template <bool Linear>
 [[gnu::always_inline]] inline Floats membership(const VectorRange &w, Floats x, bool inverted) {
-  return inverted ? unitClamp(1.0f - rangeOf(w, x)) : unitClamp(rangeOf(w, x));
+  return inverted ? 1.0f - rangeOf<Linear>(w, x) : rangeOf<Linear>(w, x);
 }
 
 // hueOf: the angle in the (Cr, −Cb) plane, in turns.
 [[gnu::always_inline]] inline Floats hueOf(Floats cb, Floats cr) {
   const formula::HuePlane<Floats> plane = formula::huePlane(cb, cr);
   Floats a = arcTangent<Floats, Masks>(plane.y, plane.x);
+  // No angle is below −pi: one turn added, none is negative.
   a = select(a < 0.0f, a + formula::kTwoPi, a);
-  return unitClamp(a * formula::kTurnsPerRadian);
+  return clampAtOne(a * formula::kTurnsPerRadian);
 }
 
-// Whether every lane is finite.
-inline bool allFinite(Floats v) {
-  return !simd::anyLane(((Masks)v & 0x7f800000) == 0x7f800000);
+// Whether every lane of a and b is finite: then a − a and b − b are zeros (of either sign, as
+// is their sum), else NaN. One test for both, with no constant to build.
+inline bool allFinite(Floats a, Floats b) {
+  return !simd::anyLane(((a - a) + (b - b)) != 0.0f);
 }
 
 // With SignedZeros false the caller reads a zero weight's sign nowhere (a pixel of weight ±0 is
@@ -273,20 +359,21 @@ inline bool allFinite(Floats v) {
 template <bool SignedZeros = true>
 [[gnu::always_inline]] inline Floats kernelWeights(const VectorKernelSettings &k, Floats luma,
                                                    Floats cb, Floats cr) {
-  const bool zerosMayStay = !SignedZeros && allFinite(cb) && allFinite(cr);
+  const bool zerosMayStay = !SignedZeros && allFinite(cb, cr);
   const auto allZero = [](Floats w) { return !simd::anyLane(w != 0.0f); };
   Floats w = broadcast(1.0f);
   if (k.testLuma)
-    w = membership(k.luma, unitClamp(luma), k.invertLimitColor);
+    w = membership<true>(k.luma, unitClamp(luma), k.invertLimitColor);
   if (k.testSaturation && !(zerosMayStay && k.testLuma && k.saturationFinite && allZero(w))) {
+    // A sum of squares is +0 or more, as is its root.
     const Floats v =
-        unitClamp(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
-    const Floats m = membership(k.saturation, v, k.invertLimitColor);
+        clampAtOne(squareRoot(formula::saturationSquared(cb, cr)) * formula::kSaturationScale);
+    const Floats m = membership<true>(k.saturation, v, k.invertLimitColor);
     w = k.testLuma ? m * w : m;
   }
   if (k.testHue &&
       !(zerosMayStay && (k.testLuma || k.testSaturation) && k.hueFinite && allZero(w))) {
-    const Floats m = membership(k.hue, hueOf(cb, cr), k.invertLimitColor);
+    const Floats m = membership<false>(k.hue, hueOf(cb, cr), k.invertLimitColor);
     w = k.testLuma || k.testSaturation ? m * w : m;
   }
   if (k.thin && !k.thinningIsIdentity)
@@ -410,10 +497,20 @@ template <bool SignedZeros>
                                (k2 == kKernelCacheEmptyKey));
   const Unsigned slots = cacheSlots(k0, k1, k2);
   Unsigned e0, e1, e2, weight;
-  for (int lane = 0; lane < kLanes; ++lane) {
-    const KernelCacheEntry &entry = entries[slots[lane]];
-    e0[lane] = entry.key[0], e1[lane] = entry.key[1], e2[lane] = entry.key[2];
-    weight[lane] = entry.weight;
+  if constexpr (kLanes == 8) {
+    // An entry is four values, as a pixel is four channels: loaded whole and transposed.
+    const auto pair = [&](int lane) {
+      return halvesOf(&entries[slots[lane]], &entries[slots[lane + 4]]);
+    };
+    const Channels fields = transposeHalves(pair(0), pair(1), pair(2), pair(3));
+    e0 = (Unsigned)fields.c[0], e1 = (Unsigned)fields.c[1], e2 = (Unsigned)fields.c[2];
+    weight = (Unsigned)fields.c[3];
+  } else {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      const KernelCacheEntry &entry = entries[slots[lane]];
+      e0[lane] = entry.key[0], e1[lane] = entry.key[1], e2[lane] = entry.key[2];
+      weight[lane] = entry.weight;
+    }
   }
   const Masks hit = (Masks)((e0 == k0) & (e1 == k1) & (e2 == k2)) & ~bypass;
   cache.asked += kLanes;
@@ -422,10 +519,21 @@ template <bool SignedZeros>
     return (Floats)weight;
   }
   const Floats computed = kernelWeights<SignedZeros>(k, luma, cb, cr);
-  for (int lane = 0; lane < kLanes; ++lane) {
-    if (hit[lane] == 0 && bypass[lane] == 0)
-      entries[slots[lane]] = KernelCacheEntry{{k0[lane], k1[lane], k2[lane]},
-                                              __builtin_bit_cast(uint32_t, computed[lane])};
+  if constexpr (kLanes == 8) {
+    // The new entries transposed as the pixels are stored: lane k's in half k / 4 of fields k % 4.
+    const Channels fields = transposeHalves(luma, cb, cr, computed);
+    for (uint32_t lanes = laneBits(~(hit | bypass)); lanes != 0; lanes &= lanes - 1) {
+      const int lane = __builtin_ctz(lanes);
+      std::memcpy(&entries[slots[lane]],
+                  reinterpret_cast<const float *>(&fields.c[lane % 4]) + 4 * (lane / 4),
+                  sizeof(KernelCacheEntry));
+    }
+  } else {
+    for (int lane = 0; lane < kLanes; ++lane) {
+      if (hit[lane] == 0 && bypass[lane] == 0)
+        entries[slots[lane]] = KernelCacheEntry{{k0[lane], k1[lane], k2[lane]},
+                                                __builtin_bit_cast(uint32_t, computed[lane])};
+    }
   }
   return select(hit, (Floats)weight, computed);
 }

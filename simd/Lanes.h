@@ -441,6 +441,19 @@ template <class V, class M> inline V shuffle(V a, V b, M mask) {
 #endif
 }
 
+// Lane k of the result is element index[k] of table, the index taken modulo the lane count
+// (the one-operand shuffle: vpermps with AVX2, which reads the index's low bits).
+template <class V, class M> inline V permute(V table, M index) {
+#if defined(__clang__)
+  V picked;
+  for (int k = 0; k < lanes::kCount<V>; ++k)
+    picked[k] = table[index[k] & (lanes::kCount<V> - 1)];
+  return picked;
+#else
+  return __builtin_shuffle(table, index);
+#endif
+}
+
 // Whether the floating-point unit rounds to nearest, ties to even: read from MXCSR on x86 (the
 // x87 control word that fegetround reads there does not govern SSE); elsewhere, FPCR on
 // aarch64 among them, the C library's reading of the one control word.

@@ -501,10 +501,19 @@ TEST(VectorKernels, GiveThePlainKernelsBits) {
       {"empty", 0.0f, 0.5f, 0.5f, 0.2f},
       {"reversed by a hair", 0.2f, 0.5f, 0.4999999f, 0.1f},
       {"ramp past the ends", 0.6f, 0.1f, 0.95f, 0.4f},
+      // Rising from exactly 0: a grey's hue, −0, gives a rising ramp of −0 against a falling
+      // one of +0, and the membership keeps the rising one's sign.
+      {"ramp from zero", 0.25f, 0.25f, 0.5f, 0.25f},
+      // Bounds above 1: a measure less one of them, wrapped once, may still be negative.
+      {"above one", 0.1f, 1.3f, 1.6f, 0.2f},
   };
   const std::vector<float> &pixels = pixelSets()[2].pixels; // no codes: NaN, infinities...
   std::vector<float> colours = pixelSets()[0].pixels;       // every 8-bit code
   colours.insert(colours.end(), pixels.begin(), pixels.end());
+  // Greys, whose Cb and Cr are zeros: their hue is the arc tangent's zero case.
+  for (int32_t k = 0; k <= 255; ++k)
+    colours.insert(colours.end(), 3, codeValue(k, 255)), colours.push_back(1.0f);
+  colours.insert(colours.end(), {-0.0f, -0.0f, -0.0f, 1.0f});
   const std::vector<float> weights(colours.size() / 4, 0.0f);
   rendertest::TestSettings settings;
   settings.setCurve(0, {{0, 0}, {64, 96}, {192, 160}, {255, 255}});

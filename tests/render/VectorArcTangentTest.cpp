@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +141,37 @@ TEST(ArcTangent, EveryEightBitColourGivesTheSameBits) {
     });
     ASSERT_EQ(difference, "");
   }
+}
+
+// Every pairing of the values the scalar code treats apart (zeros, NaNs quiet and signalling,
+// infinities, x = 1, subnormals) with each other and with quotients at the reduction's ends:
+// the random pairs meet a zero beside a NaN or an infinity too rarely.
+TEST(ArcTangent, SpecialPairsGiveTheSameBits) {
+  const float values[] = {0.0f,
+                          1.0f,
+                          std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          std::bit_cast<float>(0x7fa00001u), // signalling, with a payload
+                          std::numeric_limits<float>::denorm_min(),
+                          1e-40f,
+                          std::numeric_limits<float>::min(),
+                          0x1p-29f,
+                          0x1p25f,
+                          std::numeric_limits<float>::max(),
+                          0.5f,
+                          3.0f};
+  std::vector<float> ys, xs;
+  for (float y : values) {
+    for (float x : values) {
+      for (float sy : {1.0f, -1.0f}) {
+        for (float sx : {1.0f, -1.0f}) {
+          ys.push_back(std::copysign(y, sy));
+          xs.push_back(std::copysign(x, sx));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(firstDifference(ys, xs), "");
 }
 
 // 2^28 pairs in four kinds: any bit patterns (NaN, infinities, denormals, zeros of both signs
